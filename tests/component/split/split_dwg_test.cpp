@@ -1,0 +1,289 @@
+// The split of whole drawings through CAD and the host: the acceptance run and its variants,
+// names, failures and the restoring of the source.
+
+#include <gtest/gtest.h>
+
+#include <sheetcut/error.h>
+#include <tarvik/cad.h>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "qstring_printer.h"
+#include "split_fixture.h"
+
+namespace tarvik {
+namespace {
+
+using namespace splittest;
+
+class SplitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    ui = std::make_shared<StoppingUi>();
+    cad.setUi(ui);
+    ui->cad = &cad;
+    app = cadhost::Application::create();
+    cad.acadApp = app;
+    cad.dwgIDMask = kMask;
+    ASSERT_TRUE(QDir().mkpath(path("work")));
+    cad.setWorkPath(path("work"));
+    ASSERT_TRUE(QDir().mkpath(path("Proj/Sub Dir")));
+    ASSERT_TRUE(QDir().mkpath(path("Out")));
+  }
+  void TearDown() override { app->quit(); }
+
+  QString path(const QString& relative) const { return tmp.path() + "/" + relative; }
+  std::string spath(const QString& relative) const { return path(relative).toStdString(); }
+  void split(const QString& drawing, const QString& out) {
+    cad.setChildFileSavePath(out);
+    cad.SplitDwg(drawing, true);
+  }
+  // The acceptance drawings, split into Out/PLAN and Out/B.
+  void firstRun() {
+    writePlan(spath("Proj/Plan.dxf"));
+    writeB(spath("Proj/Sub Dir/b.dxf"));
+    planBytes = fileBytes(path("Proj/Plan.dxf"));
+    bBytes = fileBytes(path("Proj/Sub Dir/b.dxf"));
+    split(path("Proj/Plan.dxf"), path("Out/PLAN"));
+    planStrips = cad.SplitSpeed();
+    split(path("Proj/Sub Dir/b.dxf"), path("Out/B"));
+  }
+  std::map<QString, QByteArray> hashes(const QString& folder) {
+    std::map<QString, QByteArray> out;
+    for (const QString& name : fileNames(folder)) {
+      out[name] =
+          QCryptographicHash::hash(fileBytes(folder + "/" + name), QCryptographicHash::Sha256);
+    }
+    return out;
+  }
+  QString errorOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const sheetcut::Error& e) {
+      return QString::fromStdString(e.description());
+    }
+    return {};
+  }
+
+  QTemporaryDir tmp;
+  std::shared_ptr<StoppingUi> ui;
+  CAD cad;
+  std::shared_ptr<cadhost::Application> app;
+  QByteArray planBytes, bBytes;
+  int planStrips = 0;
+};
+
+const QString kSlash = QStringLiteral("\uFF0F");
+
+TEST_F(SplitTest, AcceptanceRunWritesEveryFrameUnderItsNumber) {
+  firstRun();
+  EXPECT_EQ(fileNames(path("Out/PLAN")),
+            (QStringList{"A123-B567-08-4.dxf", "A123-B567-08.dxf", "A123-B567-09.dxf",
+                         "A12" + kSlash + "3-B4-05.dxf", "PLAN-5.dxf"}));
+  EXPECT_EQ(fileNames(path("Out/B")), QStringList{"B001-C002-1.dxf"});
+  EXPECT_EQ(planStrips, 172);  // 597 / 3.5 + 1, rounded
+
+  // Each child holds exactly its frame: border, 4 lines, title block, circle, its texts.
+  std::map<std::string, int> frame{
+      {"LWPOLYLINE", 1}, {"LINE", 4}, {"INSERT", 1}, {"CIRCLE", 1}, {"TEXT", 2}};
+  auto withTexts = [&](int texts, int mtexts) {
+    auto m = frame;
+    m["TEXT"] = texts;
+    if (mtexts > 0) m["MTEXT"] = mtexts;
+    return m;
+  };
+  const std::map<QString, std::map<std::string, int>> expected{
+      {"Out/PLAN/A123-B567-08.dxf", withTexts(2, 0)},
+      {"Out/PLAN/A123-B567-09.dxf", withTexts(3, 0)},
+      {"Out/PLAN/A12" + kSlash + "3-B4-05.dxf", withTexts(1, 1)},
+      {"Out/PLAN/A123-B567-08-4.dxf", withTexts(2, 0)},
+      {"Out/PLAN/PLAN-5.dxf", withTexts(2, 0)},
+      {"Out/B/B001-C002-1.dxf", withTexts(2, 0)}};
+  QStringList children;
+  for (const auto& [child, counts] : expected) {
+    EXPECT_EQ(countByType(*app, path(child).toStdString()), counts) << child.toStdString();
+    children << path(child);
+  }
+
+  // Child 1 at unchanged coordinates, with its block, layers and Chinese text.
+  cadhost::Document first = app->documents().open(spath("Out/PLAN/A123-B567-08.dxf"), true);
+  bool border = false, chinese = false;
+  for (const cadhost::Entity& e : first.modelSpace().entities()) {
+    if (e.dxfType() == "LWPOLYLINE") {
+      EXPECT_EQ(e.coordinates(), (std::vector<double>{0, 300, 420, 300, 420, 597, 0, 597}));
+      border = e.closed();
+    }
+    if (e.dxfType() == "TEXT" && e.textString() == "设计") chinese = true;
+    if (e.dxfType() == "TEXT" && e.textString() != "设计") {
+      EXPECT_EQ(e.textString(), "A123-B567-08");
+    }
+  }
+  EXPECT_TRUE(border);
+  EXPECT_TRUE(chinese);
+  EXPECT_NO_THROW(first.blocks().item("TB"));
+  EXPECT_NO_THROW(first.layers().item("FRAME"));
+  first.close(false);
+
+  EXPECT_EQ(ezdxfAudit(children), "");
+  // The sources are untouched and closed; nothing was written to the report.
+  EXPECT_EQ(fileBytes(path("Proj/Plan.dxf")), planBytes);
+  EXPECT_EQ(fileBytes(path("Proj/Sub Dir/b.dxf")), bBytes);
+  EXPECT_EQ(app->documents().count(), 0);
+  EXPECT_FALSE(cad.AcadDoc.has_value());
+  EXPECT_FALSE(QFile::exists(path("work/AnRpt.txt")));
+}
+
+TEST_F(SplitTest, SecondRunReplacesNothingAndAddsFreeNames) {
+  firstRun();
+  const auto before = hashes(path("Out/PLAN"));
+  split(path("Proj/Plan.dxf"), path("Out/PLAN"));
+  const auto after = hashes(path("Out/PLAN"));
+  for (const auto& [name, hash] : before) EXPECT_EQ(after.at(name), hash) << name.toStdString();
+  QStringList added;
+  for (const auto& [name, hash] : after) {
+    if (before.count(name) == 0) added << name;
+  }
+  EXPECT_EQ(added, (QStringList{"A123-B567-08-1.dxf", "A123-B567-08-4-2.dxf", "A123-B567-09-2.dxf",
+                                "A12" + kSlash + "3-B4-05-3.dxf", "PLAN-5-2.dxf"}));
+}
+
+TEST_F(SplitTest, OutputFolderBlockedByAFileFailsAfterTheOtherDrawing) {
+  writePlan(spath("Proj/Plan.dxf"));
+  writeB(spath("Proj/Sub Dir/b.dxf"));
+  QFile blocker(path("Out/B"));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  split(path("Proj/Plan.dxf"), path("Out/PLAN"));
+  const QString error = errorOf([&] { split(path("Proj/Sub Dir/b.dxf"), path("Out/B")); });
+  EXPECT_TRUE(error.contains("frame 1")) << error.toStdString();
+  EXPECT_TRUE(error.contains("B001-C002-1")) << error.toStdString();
+  EXPECT_EQ(fileNames(path("Out/PLAN")).size(), 5);
+  EXPECT_EQ(fileBytes(path("Out/B")), QByteArray());
+  EXPECT_EQ(app->documents().count(), 0);  // the drawing was closed before the error
+}
+
+TEST_F(SplitTest, FrameThatCannotBeWrittenIsReportedAfterTheOthers) {
+  const std::string longNumber = "A" + std::string(300, 'x') + "-B-2";
+  writeNamedFrames(spath("Proj/n.dxf"), {{'T', "A1-B1-1"}, {'T', longNumber}, {'T', "C1-D1-3"}});
+  const QString error = errorOf([&] { split(path("Proj/n.dxf"), path("Out")); });
+  EXPECT_TRUE(error.startsWith("1 of the frames")) << error.toStdString();
+  EXPECT_TRUE(error.contains("frame 2")) << error.toStdString();
+  EXPECT_EQ(fileNames(path("Out")), (QStringList{"A1-B1-1.dxf", "C1-D1-3.dxf"}));
+  EXPECT_EQ(app->documents().count(), 0);
+}
+
+TEST_F(SplitTest, UnnamedFramesEachGetAFileOfTheirOwn) {
+  writePlan(spath("Proj/plan"));  // no extension
+  cad.dwgIDMask = "ZZZ#";
+  split(path("Proj/plan"), path("Out"));
+  EXPECT_EQ(fileNames(path("Out")),
+            (QStringList{"PLAN-1.dxf", "PLAN-2.dxf", "PLAN-3.dxf", "PLAN-4.dxf", "PLAN-5.dxf"}));
+}
+
+TEST_F(SplitTest, CornerSearchReadsTextsMultiLineTextsAndAttributeTags) {
+  writeNamedFrames(
+      spath("Proj/kinds.dxf"),
+      {{'A', "TAG-B-1"}, {'M', "A1-B2-3\\P"}, {'M', "{\\H2;A1-B2-4}"}, {'T', "A中-B文-5"}});
+  split(path("Proj/kinds.dxf"), path("Out"));
+  // A formatted multi-line text does not match the mask as stored: that frame is unnamed.
+  EXPECT_EQ(fileNames(path("Out")),
+            (QStringList{"A1-B2-3.dxf", "A中-B文-5.dxf", "KINDS-3.dxf", "TAG-B-1.dxf"}));
+}
+
+TEST_F(SplitTest, RefusedCallsTouchNothing) {
+  writeB(spath("Proj/b.dxf"));
+  cadhost::Document other = app->documents().open(spath("Proj/b.dxf"));
+  const int entities = other.modelSpace().count();
+
+  EXPECT_TRUE(
+      errorOf([&] { split(path("Proj/missing.dxf"), path("Out")); }).contains("missing.dxf"));
+  EXPECT_FALSE(errorOf([&] { split(path("Proj/b.dxf"), ""); }).isEmpty());
+  cad.acadApp.reset();
+  EXPECT_FALSE(errorOf([&] { split(path("Proj/b.dxf"), path("Out")); }).isEmpty());
+
+  ASSERT_EQ(app->documents().count(), 1);
+  EXPECT_TRUE(app->activeDocument() == other);
+  EXPECT_EQ(other.modelSpace().count(), entities);
+  EXPECT_TRUE(fileNames(path("Out")).isEmpty());
+}
+
+TEST_F(SplitTest, EmptyDrawingHasNoFrames) {
+  writeEmpty(spath("Proj/empty.dxf"));
+  EXPECT_NO_THROW(split(path("Proj/empty.dxf"), path("Out")));
+  EXPECT_TRUE(fileNames(path("Out")).isEmpty());
+  EXPECT_EQ(app->documents().count(), 0);
+}
+
+TEST_F(SplitTest, AnalysisSplitIsRefusedAfterRestoring) {
+  writeB(spath("Proj/b.dxf"));
+  cad.setChildFileSavePath(path("Out"));
+  try {
+    cad.SplitDwg(path("Proj/b.dxf"));
+    ADD_FAILURE() << "no error";
+  } catch (const sheetcut::Error& e) {
+    EXPECT_NE(std::string(e.description()).find("analysis is not available"), std::string::npos);
+  }
+  EXPECT_EQ(app->documents().count(), 0);
+  EXPECT_TRUE(fileNames(path("Out")).isEmpty());
+}
+
+// The state of every layer: frozen, on, locked.
+std::map<std::string, std::array<bool, 3>> layerStates(const cadhost::Document& doc) {
+  std::map<std::string, std::array<bool, 3>> out;
+  const cadhost::Layers layers = doc.layers();
+  for (int i = 0; i < layers.count(); ++i) {
+    const cadhost::Layer l = layers.item(i);
+    out[l.name()] = {l.freeze(), l.layerOn(), l.lock()};
+  }
+  return out;
+}
+
+TEST_F(SplitTest, ActiveDocumentIsSplitAndRestored) {
+  writePlan(spath("Proj/Plan.dxf"));
+  cadhost::Document doc = app->documents().open(spath("Proj/Plan.dxf"));
+  doc.layers().item("TEXT").setLock(true);
+  doc.layers().add("FROZEN").setFreeze(true);
+  const auto layersBefore = layerStates(doc);
+  const int entities = doc.modelSpace().count();
+
+  // While the split runs, the locked layer is usable and the frozen one stays frozen.
+  std::optional<std::array<bool, 3>> textDuring, circlesDuring;
+  ui->onPump = [&] {
+    if (textDuring) return;
+    textDuring = layerStates(doc).at("TEXT");
+    circlesDuring = layerStates(doc).at("FROZEN");
+  };
+  ASSERT_TRUE(cad.AcadDocIsActive(false));
+  split("", path("Out"));
+  ASSERT_TRUE(textDuring && circlesDuring);
+  EXPECT_FALSE((*textDuring)[2]);
+  EXPECT_TRUE((*circlesDuring)[0]);
+
+  EXPECT_EQ(fileNames(path("Out")).size(), 5);
+  EXPECT_TRUE(fileNames(path("Out")).contains("PLAN-5.dxf"));
+  ASSERT_EQ(app->documents().count(), 1);
+  EXPECT_EQ(doc.modelSpace().count(), entities);
+  EXPECT_EQ(layerStates(doc), layersBefore);
+}
+
+TEST_F(SplitTest, StopLeavesTheActiveDocumentRestored) {
+  writePlan(spath("Proj/Plan.dxf"));
+  cadhost::Document doc = app->documents().open(spath("Proj/Plan.dxf"));
+  const int entities = doc.modelSpace().count();
+  ASSERT_TRUE(cad.AcadDocIsActive(false));
+  // Stop once the first strip's frames are being handled; the question is answered Yes.
+  ui->stopAfterPumps = 60;
+  split("", path("Out"));
+  EXPECT_FALSE(ui->questions().empty());
+  // The top row was written, the bottom row was not reached.
+  EXPECT_EQ(fileNames(path("Out")).size(), 3);
+  ASSERT_EQ(app->documents().count(), 1);
+  EXPECT_EQ(doc.modelSpace().count(), entities);
+  EXPECT_TRUE(cad.AcadDoc.has_value());
+}
+
+}  // namespace
+}  // namespace tarvik

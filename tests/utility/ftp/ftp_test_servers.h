@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 // Two real FTP servers on 127.0.0.1 for the FTP tests, started once per test program and
 // stopped at its end: vsftpd (needs root; logs in a throwaway local user and converts line
@@ -29,3 +32,24 @@ struct FtpTestServers {
 // Reads a whole file ("" when it cannot be read); writes bytes to a file, making its folder.
 QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
+
+// A small FTP server of the tests' own on 127.0.0.1 (scripted_ftp_server.py) that answers as
+// its JSON script says: what LIST sends, which files RETR serves and from which addresses data
+// connections come. Stopped on destruction.
+class ScriptedFtpServer {
+ public:
+  explicit ScriptedFtpServer(const QByteArray& jsonScript);
+  ~ScriptedFtpServer();
+  ScriptedFtpServer(const ScriptedFtpServer&) = delete;
+  ScriptedFtpServer& operator=(const ScriptedFtpServer&) = delete;
+
+  // 0 when the server did not come up (why() says why).
+  int port() const { return port_; }
+  const QString& why() const { return why_; }
+
+ private:
+  struct Process;
+  std::unique_ptr<Process> process_;
+  int port_ = 0;
+  QString why_;
+};

@@ -6,7 +6,7 @@ SHEETCUT_PACKAGES=(
   googletest libgtest-dev
   ghostscript fonts-noto-cjk fonts-dejavu-core poppler-utils hp2xx qt6-translations-l10n
   python3 python3-ezdxf vsftpd python3-pyftpdlib openssl acl btrfs-progs xfsprogs e2fsprogs mount
-  librecad-data
+  librecad-data assimp-testmodels
   libcups2-dev cups-client cups printer-driver-cups-pdf
 )
 

@@ -75,6 +75,38 @@ QString uniqueKey(const QString& base, const std::function<bool(const QString&)>
   }
 }
 
+QString reportSectionProblem(const QString& section) {
+  for (const QChar c : section) {
+    if (c.category() == QChar::Other_Control) {
+      return QStringLiteral("holds a line break or another control character");
+    }
+  }
+  const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+  if (!section.isEmpty() && (blank(section.front()) || blank(section.back()))) {
+    return QStringLiteral("starts or ends with a blank");
+  }
+  return QString();
+}
+
+QString withControlsEscaped(const QString& text) {
+  QString out;
+  for (const QChar c : text) {
+    if (c == u'\n') {
+      out += QStringLiteral("\\n");
+    } else if (c == u'\r') {
+      out += QStringLiteral("\\r");
+    } else if (c == u'\t') {
+      out += QStringLiteral("\\t");
+    } else if (c.category() == QChar::Other_Control) {
+      out += QStringLiteral("\\x") +
+             QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 ReportBuffer::ReportBuffer() = default;
 
 ReportBuffer::~ReportBuffer() {

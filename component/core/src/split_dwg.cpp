@@ -93,6 +93,7 @@ void SplitRun::run() {
   cad_.FrameNum = 0;
   checkOutputFolder();
   open();
+  if (analyses()) checkReportSection();
   renewSelectionSet();
   if (prepare()) {
     cad_.RptPath = joinPath(cad_.WorkPath(), QStringLiteral("AnRpt.txt"));
@@ -153,6 +154,28 @@ void SplitRun::open() {
   sourceName_ = workPath_.section(u'/', -1);
   outputFolder_ = cad_.ChildFileSavePath();
   cad_.ValidFileName(outputFolder_, true);
+}
+
+bool SplitRun::analyses() const {
+  const QString* scale = cad_.PlotCfg.find(kPlotScaleKey);
+  return !onlySplit_ || (scale != nullptr && *scale == u"auto");
+}
+
+QString SplitRun::reportSection() const {
+  QString section = workPath_;
+  if (section.startsWith(kActiveDocMarker)) section.remove(0, kActiveDocMarker.size());
+  return section.toLower();
+}
+
+void SplitRun::checkReportSection() const {
+  // Every analysed frame records its running number in the drawing's report section: a name
+  // the report cannot hold would fail the frames after the first child was written.
+  const QString problem = reportSectionProblem(reportSection());
+  if (problem.isEmpty()) return;
+  fail(sheetcut::errnum::kGeneric,
+       QStringLiteral("The drawing \"%1\" is not split with analysis: its path %2, and the "
+                      "analysis report cannot hold it as a section name")
+           .arg(withControlsEscaped(workPath_), problem));
 }
 
 void SplitRun::renewSelectionSet() {
@@ -246,9 +269,7 @@ void SplitRun::writeFrame(const RectType& frame) {
   std::error_code ec;
   const bool folderReady = std::filesystem::is_directory(outputFolder_.toStdString(), ec);
 
-  const QString* scale = cad_.PlotCfg.find(kPlotScaleKey);
-  const bool analysed = !onlySplit_ || (scale != nullptr && *scale == u"auto");
-  if (analysed) {
+  if (analyses()) {
     analyseFrame(minPoint, maxPoint, folderReady);
   } else {
     // The drawing number, else the source's name with the running number; never a file that
@@ -388,9 +409,7 @@ void SplitRun::analyseFrame(const Point3d& minPoint, const Point3d& maxPoint, bo
   }
   if (analysisEnd) cad_.events_.raiseAnDwgFileEnd(analysisEnd->first, analysisEnd->second);
   if (!analysed) return;
-  QString section = workPath_;
-  if (section.startsWith(kActiveDocMarker)) section.remove(0, kActiveDocMarker.size());
-  cad_.WriteSplitCount(section.toLower(), n_);
+  cad_.WriteSplitCount(reportSection(), n_);
 }
 
 void SplitRun::plotFrame(const QString& name, const Point3d& minPoint, const Point3d& maxPoint) {

@@ -42,6 +42,14 @@ class SplitRun {
 
   void checkOutputFolder() const;
   void open();
+  // Whether frames are analysed: always but for a plain split, which analyses them while the
+  // plot scale is "auto".
+  bool analyses() const;
+  // The drawing's section of the analysis report: its working path in lower case, without the
+  // marker of the active document.
+  QString reportSection() const;
+  // Refuses a drawing whose report section the report cannot hold.
+  void checkReportSection() const;
   // Undo mark, usable layers, world coordinates and extents; false for a drawing without
   // extents (nothing to split).
   bool prepare();

@@ -15,6 +15,10 @@
 // - the one LAYER entry without a name, in a layer table that has no layer "0", is layer "0"
 //   (every drawing has that layer, and no other entry can be it).
 // Anything else that breaks the structure is refused with the file and line.
+//
+// Comments (group code 999) are skipped wherever they stand and not kept: they hold nothing of
+// the drawing, and the code that edits and draws entities reads a point or a hatch boundary as
+// tags that follow one another, which a comment kept between them would break.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,6 +43,9 @@ using model::SectionKind;
 using model::Tag;
 using model::Tags;
 
+// The group code of a comment.
+constexpr int kComment = 999;
+
 // Whether VERTEX or ATTRIB entities and a SEQEND follow the entity: a POLYLINE, or an INSERT
 // with 66 = 1.
 bool opensChain(const Object& e) {
@@ -61,10 +68,6 @@ class Reader {
     bool headerJustEnded = false;
     for (;;) {
       if (!has_) fail(lastPosition_, "the file ends without an EOF tag");
-      if (cur_.code == 999) {  // a comment between sections
-        advance();
-        continue;
-      }
       if (cur_.code == 9 && headerJustEnded) {
         // Header variables after a stray ENDSEC: the header goes on.
         readHeader("section HEADER", position_);
@@ -102,14 +105,19 @@ class Reader {
   std::string codeText() const { return std::to_string(cur_.code); }
   std::string valueText() const { return printableExcerpt(cur_.value); }
 
+  // Moves to the next tag. Comments (group code 999) may stand wherever a tag may, in a
+  // section, a header variable or an object; they are read past and not kept.
   void advance() {
     RawTag raw;
-    if (!source_.next(raw)) {
-      has_ = false;
-      return;
-    }
+    do {
+      if (!source_.next(raw)) {
+        has_ = false;
+        return;
+      }
+      lastPosition_ = raw.position;
+    } while (raw.code == kComment);
     has_ = true;
-    lastPosition_ = position_ = raw.position;
+    position_ = raw.position;
     cur_.code = static_cast<std::int16_t>(raw.code);
     if (TextDecoder::needsWork(raw.value)) {
       cur_.value = decoder_ ? decoder_->decode(raw.value) : decodeEscapes(raw.value);

@@ -82,6 +82,22 @@ TEST(AnalysisRulesTest, WildcardsInLabelsAreEscapedAndKeysMadeUnique) {
 
 namespace {
 
+// The split refuses a drawing by this rule before the report would refuse its section: both
+// must agree on every name.
+TEST(AnalysisRulesTest, ReportSectionsAreRefusedAsTheReportWouldRefuseThem) {
+  QTemporaryDir dir;
+  mobrel::IniFile report(dir.filePath("AnRpt.txt"));
+  for (const QString& section :
+       {QStringLiteral("/d/x.dxf"), QStringLiteral("/d/x] ;y.dxf"), QStringLiteral("/d/中文.dxf"),
+        QStringLiteral("/d/a\nb/x.dxf"), QStringLiteral("/d/x\r.dxf"), QStringLiteral("/d/\x01x"),
+        QStringLiteral("/d/\x7fx"), QStringLiteral("/d/x\u0085"), QStringLiteral(" /d/x.dxf"),
+        QStringLiteral("/d/x.dxf\t")}) {
+    const bool refused = !reportSectionProblem(section).isEmpty();
+    EXPECT_EQ(refused, !report.WriteIniKey(section, "SCount", "1")) << section.toStdString();
+  }
+  EXPECT_EQ(withControlsEscaped(QStringLiteral("/d/a\nb\r\t\x1b.dxf")), "/d/a\\nb\\r\\t\\x1B.dxf");
+}
+
 TEST(AnalysisRulesTest, PendingReportKeysReadBackAndReachTheFileInOrder) {
   QTemporaryDir dir;
   const QString a = dir.filePath("a.txt"), b = dir.filePath("b.txt");

@@ -247,6 +247,37 @@ TEST_F(SplitAnalysisTest, ChildrenInFoldersNamedWithBracketsKeepTheirReportSecti
   }
 }
 
+// The report cannot hold a section named after a path with a line break: such a drawing is
+// refused before any frame is analysed or written, alone and in a folder batch.
+TEST_F(SplitAnalysisTest, ADrawingWhosePathHoldsALineBreakIsRefusedBeforeAnyChild) {
+  const Sheet a3 = antest::standardSheets()[1];
+  std::vector<Frame> frames;
+  for (int i = 0; i < 4; ++i) {
+    frames.push_back(frameOf(a3));
+    frames.back().x = 600 * i;
+    frames.back().number = QStringLiteral("JG-A3-0%1").arg(i + 1);
+  }
+  ASSERT_TRUE(QDir().mkpath(path("a\nb")));
+  ASSERT_EQ(antest::writeFrames(spath("a\nb/x.dxf"), frames), "");
+  const QString shown = path("a\\nb/x.dxf");  // as the message shows it
+
+  const QString error = splitWithAnalysis("a\nb/x.dxf");
+  EXPECT_TRUE(error.contains(QStringLiteral("\"%1\"").arg(shown))) << error.toStdString();
+  EXPECT_TRUE(error.contains("line break")) << error.toStdString();
+  EXPECT_TRUE(QDir(path("Out")).isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(report()));
+  EXPECT_EQ(app->documents().count(), 0);
+
+  try {
+    cad.SplitdwgDir(path("a\nb"));
+    ADD_FAILURE() << "the batch did not fail";
+  } catch (const sheetcut::Error& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(shown)) << e.what();
+  }
+  EXPECT_TRUE(QDir(path("Out")).isEmpty());
+  EXPECT_EQ(app->documents().count(), 0);
+}
+
 }  // namespace
 
 namespace {

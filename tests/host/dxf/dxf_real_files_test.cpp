@@ -1,6 +1,7 @@
 // Drawings that real programs wrote over the years (Debian's librecad-data: templates, part
-// libraries, hatch patterns from many CAD programs) all load, and each copy the host writes
-// reads in python3-ezdxf with no more audit errors than its source and the same model space.
+// libraries, hatch patterns from many CAD programs; the DXF models of assimp-testmodels, written
+// by 3D modellers) all load, and each copy the host writes reads in python3-ezdxf with no more
+// audit errors than its source and the same model space.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ namespace {
 namespace dxf = cadhost::dxf;
 namespace fs = std::filesystem;
 
-constexpr const char* kDataFolder = "/usr/share/librecad";
+constexpr const char* kLibrecadFolder = "/usr/share/librecad";
+constexpr const char* kAssimpFolder = "/usr/share/assimp/models/DXF";
 
 std::vector<std::string> drawingsUnder(const fs::path& folder) {
   std::vector<std::string> out;
@@ -75,11 +77,8 @@ if __name__ == '__main__':
     print('checked', len(pairs))
 )";
 
-TEST(DxfRealFiles, LibrecadDrawingsLoadAndWriteBackClean) {
-  const std::vector<std::string> sources = drawingsUnder(kDataFolder);
-  if (sources.empty())
-    GTEST_SKIP() << "no drawings under " << kDataFolder
-                 << " (the Debian package librecad-data is not installed)";
+// Reads and writes back every source, then has ezdxf compare each copy with its source.
+void expectLoadAndWriteBackClean(const std::vector<std::string>& sources) {
   dxftest::TempDir dir;
   std::string pairs;
   int refused = 0;
@@ -103,6 +102,23 @@ TEST(DxfRealFiles, LibrecadDrawingsLoadAndWriteBackClean) {
   EXPECT_EQ(exitCode, 0) << out;
   const std::size_t checked = sources.size() - static_cast<std::size_t>(refused);
   EXPECT_EQ(out, "checked " + std::to_string(checked) + "\n");
+}
+
+TEST(DxfRealFiles, LibrecadDrawingsLoadAndWriteBackClean) {
+  const std::vector<std::string> sources = drawingsUnder(kLibrecadFolder);
+  if (sources.empty())
+    GTEST_SKIP() << "no drawings under " << kLibrecadFolder
+                 << " (the Debian package librecad-data is not installed)";
+  expectLoadAndWriteBackClean(sources);
+}
+
+// Among them PinkEggFromLW.dxf, whose header starts with a comment.
+TEST(DxfRealFiles, AssimpModelsLoadAndWriteBackClean) {
+  const std::vector<std::string> sources = drawingsUnder(kAssimpFolder);
+  if (sources.empty())
+    GTEST_SKIP() << "no drawings under " << kAssimpFolder
+                 << " (the Debian package assimp-testmodels is not installed)";
+  expectLoadAndWriteBackClean(sources);
 }
 
 }  // namespace

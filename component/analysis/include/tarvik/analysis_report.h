@@ -61,6 +61,12 @@ QString uniqueKey(const QString& base, const std::function<bool(const QString&)>
 // Rounds half to even into a 32-bit integer; nothing when out of range or not finite.
 std::optional<int> roundToInt(double value);
 
+// Why the report (an INI file) cannot hold a section of this name, "" when it can: a section
+// header ends at a line break, and blanks at the ends of a name are lost when it is read back.
+QString reportSectionProblem(const QString& section);
+// The text with its control characters shown as escapes ("\n", "\x1B"), for a message.
+QString withControlsEscaped(const QString& text);
+
 // Keys of the analysis report waiting to be written. The keys of one analysed drawing or frame
 // reach the file in one write (in the order they were put, so the file ends as if each had been
 // written alone), before the analysis announces its end. Pending keys are written at the latest

@@ -26,7 +26,6 @@
 namespace mobrel::ftp {
 
 using sheetcut::ansiToUtf8;
-using sheetcut::utf8ToAnsi;
 
 namespace {
 
@@ -157,8 +156,12 @@ struct FtpConnection::Impl {
     curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kConnectSeconds * 1000);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    // Paths go whole into each command, so the session never leaves the login folder.
+    // Paths go whole into each command, so the session never leaves the login folder, and
+    // as the caller wrote them: libcurl would otherwise drop "." and ".." segments (and the
+    // one before each ".."), so that a transfer reached another file than the commands sent
+    // as written (DELE, RNFR, MKD) do. The server decides what a path names.
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     if (!passive) {
       curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
       curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Impl::onSocket);
@@ -195,12 +198,14 @@ struct FtpConnection::Impl {
     lastCode = code;
     if (!abortReason.isEmpty()) return fail(abortReason);
     // libcurl's error buffer may also hold notes from steps it recovered from; the server's
-    // last reply tells more where there is one.
+    // last reply tells more where there is one. Either may repeat a long path.
     if (!lastReply.empty()) {
-      return fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(curl_easy_strerror(code)),
-                                                QString::fromStdString(ansiToUtf8(lastReply))));
+      return fail(
+          QStringLiteral("%1 (%2)").arg(QString::fromUtf8(curl_easy_strerror(code)),
+                                        shownText(QString::fromStdString(ansiToUtf8(lastReply)))));
     }
-    return fail(QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code)));
+    return fail(shownText(
+        QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code))));
   }
 
   bool quote(const std::vector<std::string>& commands) {
@@ -215,14 +220,15 @@ struct FtpConnection::Impl {
 
   std::optional<std::string> remote(const QString& path) {
     std::optional<std::string> raw = encodeRemotePath(path);
-    if (!raw) fail(QStringLiteral("remote path \"%1\" cannot be sent to the server").arg(path));
+    if (!raw)
+      fail(QStringLiteral("remote path \"%1\" cannot be sent to the server").arg(shownText(path)));
     return raw;
   }
 
   std::optional<std::string> remoteFile(const QString& path) {
     std::optional<std::string> raw = remote(path);
     if (raw && (raw->empty() || raw->back() == '/')) {
-      fail(QStringLiteral("remote path \"%1\" does not name a file").arg(path));
+      fail(QStringLiteral("remote path \"%1\" does not name a file").arg(shownText(path)));
       return std::nullopt;
     }
     return raw;
@@ -259,7 +265,7 @@ struct FtpConnection::Impl {
     if (!requireOpen()) return false;
     QFile file(localFile);
     if (!QFileInfo(localFile).isFile() || !file.open(QIODevice::ReadOnly)) {
-      return fail(QStringLiteral("cannot read local file \"%1\"").arg(localFile));
+      return fail(QStringLiteral("cannot read local file \"%1\"").arg(shownText(localFile)));
     }
     beginOperation();
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -287,7 +293,7 @@ struct FtpConnection::Impl {
     const std::string special = sheetcut::nonRegularFileReason(file.finalPath());
     if (!special.empty()) {
       return fail(QStringLiteral("cannot write local file \"%1\": it %2")
-                      .arg(localFile, QString::fromStdString(special)));
+                      .arg(shownText(localFile), QString::fromStdString(special)));
     }
     // Nor one the user may not write (or marked read-only), though its folder would let the
     // rename replace it.
@@ -360,7 +366,7 @@ struct FtpConnection::Impl {
     if (!bounds.refusal().isEmpty()) {
       out.clear();
       return fail(QStringLiteral("the listing of remote folder \"%1\" %2")
-                      .arg(shownFolder, bounds.refusal()));
+                      .arg(shownText(shownFolder), bounds.refusal()));
     }
     // A listing that arrived whole but matched nothing is reported as a missing file.
     if (!ok && lastCode == CURLE_REMOTE_FILE_NOT_FOUND && !lastReply.empty() &&
@@ -389,13 +395,26 @@ bool FtpConnection::open(const QString& host, int port, const QString& user,
     return d_->fail(QStringLiteral("port %1 is outside 1 to 65535").arg(port));
   }
   const std::optional<std::string> urlHost = hostForUrl(host);
-  if (!urlHost) return d_->fail(QStringLiteral("\"%1\" is not a host name").arg(host));
-  if (hasLineBreakOrNul(user) || hasLineBreakOrNul(password)) {
-    return d_->fail(QStringLiteral("user name or password holds a line break"));
+  if (!urlHost) {
+    return d_->fail(QStringLiteral("\"%1\" is not a host name").arg(shownText(host)));
   }
+  // Sent only as they are: a character the code page lacks would go as "?". Their text never
+  // shows in a message.
+  const std::optional<std::string> rawUser = encodeForServer(user);
+  const std::optional<std::string> rawPassword = encodeForServer(password);
+  const auto refused = [&](const char* what, const QString& text) {
+    return d_->fail(QStringLiteral("the %1 cannot be sent to the server: it holds %2")
+                        .arg(QString::fromLatin1(what),
+                             hasLineBreakOrNul(text)
+                                 ? QStringLiteral("a line break or NUL")
+                                 : QStringLiteral("a character the ANSI code page %1 lacks")
+                                       .arg(QString::fromStdString(sheetcut::ansiCodePage()))));
+  };
+  if (!rawUser) return refused("user name", user);
+  if (!rawPassword) return refused("password", password);
   d_->baseUrl = "ftp://" + *urlHost + ":" + std::to_string(port) + "/";
-  d_->user = utf8ToAnsi(user.toStdString());
-  d_->password = utf8ToAnsi(password.toStdString());
+  d_->user = *rawUser;
+  d_->password = *rawPassword;
   d_->session = d_->curl = curl_easy_init();
   if (!d_->requireOpen()) return false;
   d_->beginOperation();
@@ -467,9 +486,9 @@ bool FtpConnection::downloadFolder(const QString& folder, const QString& localFo
   // byte becomes "?"); a name listed twice is fetched once.
   const auto meet = [&](const Impl::ListedFile& first, const Impl::ListedFile& second,
                         const QString& localFile) {
-    return d_->fail(
-        QStringLiteral("remote files \"%1\" and \"%2\" would both be local file \"%3\"")
-            .arg(shownListedName(first.rawName), shownListedName(second.rawName), localFile));
+    return d_->fail(QStringLiteral("remote files \"%1\" and \"%2\" would both be local file \"%3\"")
+                        .arg(shownListedName(first.rawName), shownListedName(second.rawName),
+                             shownText(localFile)));
   };
   std::vector<const Impl::ListedFile*> files;
   std::map<QString, const Impl::ListedFile*> byLocalName;
@@ -510,7 +529,8 @@ bool FtpConnection::uploadFolder(const QString& localFolder, const QString& fold
   if (!rawFolder) return false;
   const QDir local(localFolder);
   if (!local.exists()) {
-    return d_->fail(QStringLiteral("local folder \"%1\" does not exist").arg(localFolder));
+    return d_->fail(
+        QStringLiteral("local folder \"%1\" does not exist").arg(shownText(localFolder)));
   }
   const QStringList names = local.entryList(QDir::Files | QDir::Hidden, QDir::Name);
   for (const QString& name : names) {

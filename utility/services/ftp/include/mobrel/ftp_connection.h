@@ -19,7 +19,8 @@ struct FtpProgress {
 
 // One logged-in FTP session over libcurl. The control connection stays open
 // between operations; libcurl logs in again by itself when the server has dropped it.
-// Remote paths are relative to the login folder unless they start with "/". Operations
+// Remote paths are relative to the login folder unless they start with "/", and go to the
+// server as written: what "." and ".." in them name is the server's to decide. Operations
 // answer false on failure and leave the reason in lastError(); a failed download leaves no
 // local file behind and keeps an existing one.
 class FtpConnection {
@@ -34,7 +35,8 @@ class FtpConnection {
   // the transfer.
   void setPassive(bool passive);
   // Connects to host:port and logs in; closes an earlier session first. Port must be in
-  // 1..65535, host a name or an IP address.
+  // 1..65535, host a name or an IP address; the user name and password must hold no line
+  // break, NUL or character the ANSI code page lacks (the message says which, not its text).
   bool open(const QString& host, int port, const QString& user, const QString& password);
   void close();
 

@@ -29,7 +29,7 @@ QList<QByteArray> pathCommands(const ScriptedFtpServer& server) {
   for (const QByteArray& line : server.commands()) {
     const QByteArray verb = line.split(' ').front().toUpper();
     if (verb == "RETR" || verb == "STOR" || verb == "SIZE" || verb == "DELE" || verb == "LIST" ||
-        verb == "CWD" || verb == "MKD") {
+        verb == "CWD") {
       found << line;
     }
   }

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "ftp_test_servers.h"
+#include "mobrel/ftp_connection.h"
+#include "mobrel/ftp_ctrl.h"
 #include "mobrel/ftp_module.h"
 
 using namespace mobrel::ftp;
@@ -133,11 +135,10 @@ TEST_F(FtpHostileServer, NamesThatMeetOrLeaveTheFolderFailTheWalk) {
   }
   EXPECT_EQ(filesIn(downloads), (QMap<QByteArray, QByteArray>{{"dup?", "kept"}}));
 
-  // Two names that reach one local file through a link: the second is not written over the
-  // first.
+  // Two names of one local file (a hard link): the second is not written over the first.
   const QString linked = dir_.filePath("linked");
   writeBytes(linked + "/a.txt", "old a");
-  ASSERT_TRUE(QFile::link("a.txt", linked + "/b.txt"));
+  ASSERT_EQ(link(QFile::encodeName(linked + "/a.txt"), QFile::encodeName(linked + "/b.txt")), 0);
   ScriptedFtpServer server(folderScript({{"a.txt", "new a"}, {"b.txt", "new b"}}));
   ASSERT_TRUE(connect(server));
   EXPECT_FALSE(DownloadFolder("pub", linked, "*.*", 0));
@@ -198,6 +199,122 @@ TEST_F(FtpHostileServer, ListingsWithoutEndAreRefusedInBoundedMemory) {
   ASSERT_TRUE(connect(server));
   EXPECT_TRUE(DownloadFolder("pub", dir_.path(), "*.*", 0)) << LastError(0).toStdString();
   EXPECT_EQ(readBytes(dir_.filePath("last.txt")), "last");
+}
+
+// A name the server lists that is a symbolic link in the download folder fails the walk
+// naming it, before anything is written: the file the link leads to, and the one a dangling
+// link names, stay as they were. A link put there while the walk runs is refused when its
+// file is opened. A second name of a file (a hard link) is written like any file.
+TEST_F(FtpHostileServer, SymbolicLinksInTheDownloadFolderAreNotWrittenThrough) {
+  const QString outside = dir_.filePath("outside");
+  const QString downloads = dir_.filePath("downloads");
+  writeBytes(outside + "/target.txt", "outside");
+  QDir().mkpath(downloads);
+  ASSERT_TRUE(QFile::link(outside + "/target.txt", downloads + "/a.txt"));
+  ASSERT_TRUE(QFile::link(outside + "/new.txt", downloads + "/b.txt"));
+  for (const QByteArray& linked : {QByteArray("a.txt"), QByteArray("b.txt")}) {
+    ScriptedFtpServer server(folderScript({{"c.txt", "c"}, {linked, "from the server"}}));
+    ASSERT_TRUE(connect(server));
+    EXPECT_FALSE(DownloadFolder("pub", downloads, "*.*", 0)) << linked.toStdString();
+    EXPECT_TRUE(LastError(0).contains(linked) && LastError(0).contains("symbolic link"))
+        << LastError(0).toStdString();
+    CloseConn(0);
+  }
+  EXPECT_EQ(filesIn(outside), (QMap<QByteArray, QByteArray>{{"target.txt", "outside"}}));
+  EXPECT_FALSE(QFileInfo::exists(downloads + "/c.txt"));
+
+  // A link made while an earlier file of the walk arrives.
+  ScriptedFtpServer server(folderScript({{"c.txt", "c"}, {"d.txt", "d"}}));
+  ASSERT_NE(server.port(), 0) << server.why().toStdString();
+  mobrel::ftp::FtpConnection connection;
+  ASSERT_TRUE(connection.open("127.0.0.1", server.port(), "u", "p"))
+      << connection.lastError().toStdString();
+  bool made = false;
+  connection.setProgressHandler([&](const mobrel::ftp::FtpProgress& p) {
+    if (!made && p.FileName.endsWith("c.txt")) {
+      made = QFile::link(outside + "/target.txt", downloads + "/d.txt");
+    }
+  });
+  EXPECT_FALSE(connection.downloadFolder("pub", downloads, "*.*"));
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(connection.lastError().contains("d.txt")) << connection.lastError().toStdString();
+  EXPECT_EQ(readBytes(outside + "/target.txt"), "outside");
+  EXPECT_EQ(readBytes(downloads + "/c.txt"), "c");
+
+  const QString hard = dir_.filePath("hard");
+  writeBytes(outside + "/second.txt", "old");
+  QDir().mkpath(hard);
+  ASSERT_EQ(link(QFile::encodeName(outside + "/second.txt"), QFile::encodeName(hard + "/h.txt")),
+            0);
+  ScriptedFtpServer honest(folderScript({{"h.txt", "new"}}));
+  ASSERT_TRUE(connect(honest));
+  EXPECT_TRUE(DownloadFolder("pub", hard, "*.*", 0)) << LastError(0).toStdString();
+  EXPECT_EQ(readBytes(outside + "/second.txt"), "new");
+}
+
+// A file cut short after the server told its size (in the "150" reply, or by SIZE) fails in
+// text mode as in binary mode, and the local file keeps its content. In text mode the size
+// counts the bytes on the wire, before their CRs are taken out.
+TEST_F(FtpHostileServer, AFileCutAfterItsToldSizeFailsInEitherMode) {
+  const QByteArray half(700000, 'h');
+  const QByteArray text = "one\r\ntwo\r\n";
+  ScriptedFtpServer server("{\"files\":{\"" + QByteArray("half.txt").toHex() + "\":\"" +
+                           half.toHex() + "\",\"" + QByteArray("text.txt").toHex() + "\":\"" +
+                           text.toHex() + "\"},\"told\":{\"" + QByteArray("half.txt").toHex() +
+                           "\":1400000,\"" + QByteArray("text.txt").toHex() + "\":10}}");
+  ASSERT_NE(server.port(), 0) << server.why().toStdString();
+  struct Errors : mobrel::FtpCtrlEvents {
+    void OnErr(const QString& message) override { said << message; }
+    QStringList said;
+  } errors;
+  mobrel::FtpCtrl ctrl;
+  ctrl.setEvents(&errors);
+  ctrl.HostName("127.0.0.1");
+  ctrl.RemotePort(server.port());
+  ASSERT_TRUE(ctrl.ConnectFtp());
+  const QString target = dir_.filePath("half.txt");
+  writeBytes(target, "old content");
+  for (const bool binary : {false, true}) {
+    EXPECT_FALSE(ctrl.DownFile("half.txt", target, binary)) << binary;
+    EXPECT_EQ(readBytes(target), "old content");
+  }
+  ASSERT_EQ(errors.said.size(), 2);
+  EXPECT_TRUE(errors.said[0].contains("700000") && errors.said[0].contains("1400000"))
+      << errors.said[0].toStdString();
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"half.txt"});
+
+  EXPECT_TRUE(ctrl.DownFile("text.txt", dir_.filePath("text.txt"), false))
+      << errors.said.join("; ").toStdString();
+  EXPECT_EQ(readBytes(dir_.filePath("text.txt")), "one\ntwo\n");
+}
+
+// A listing line over 64 KiB is refused wherever it comes in the listing, naming the folder,
+// and nothing is written. A long name within the bound is shown cut in messages.
+TEST_F(FtpHostileServer, ListingLinesOverTheBoundAreRefused) {
+  const QString downloads = dir_.filePath("downloads");
+  QDir().mkpath(downloads);
+  QByteArray honest;
+  for (int i = 0; i < 100; ++i) honest += fileLine("f" + QByteArray::number(i) + ".txt", 1);
+  const QByteArray longOwner =
+      "-rw-r--r-- 1 " + QByteArray(70000, 'o') + " g 1 Jan 01 00:00 owner.txt\r\n";
+  const QByteArray longName = fileLine(QByteArray(70000, 'n'), 1);
+  const QByteArray veryLong = fileLine(QByteArray(2 << 20, 'v'), 1);
+  for (const QByteArray& line : {longOwner, longName, veryLong}) {
+    ScriptedFtpServer server(folderScript({{"last.txt", "last"}}, honest + line));
+    ASSERT_TRUE(connect(server));
+    EXPECT_FALSE(DownloadFolder("pub", downloads, "*.*", 0)) << line.size();
+    EXPECT_TRUE(LastError(0).contains("\"pub\"") && LastError(0).contains("64 KiB"))
+        << LastError(0).left(300).toStdString();
+    CloseConn(0);
+  }
+  EXPECT_TRUE(QDir(downloads).isEmpty());
+
+  ScriptedFtpServer server(folderScript({{QByteArray(3000, 'n'), "n"}}));
+  ASSERT_TRUE(connect(server));
+  EXPECT_FALSE(DownloadFolder("pub", downloads, "*.*", 0));
+  EXPECT_TRUE(LastError(0).contains("nnnn") && LastError(0).contains(QChar(0x2026)))
+      << LastError(0).toStdString();
+  EXPECT_LT(LastError(0).size(), 600) << LastError(0).toStdString();
 }
 
 }  // namespace

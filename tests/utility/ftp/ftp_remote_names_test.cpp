@@ -39,4 +39,23 @@ TEST(FtpRemoteNames, ListedNamesThatWouldLeaveTheFolderAreUnsafe) {
   EXPECT_TRUE(isSafeListedName("\x81\x5C.txt"));
 }
 
+// Long names show their start and their end in messages, never half a character.
+TEST(FtpRemoteNames, LongNamesAreShownCut) {
+  EXPECT_EQ(shownText(QString(kShownLength, u'a')), QString(kShownLength, u'a'));
+  const QString name = QString(300, u'd') + "/drawing.dxf";
+  const QString shown = shownText(name);
+  EXPECT_EQ(shown.size(), kShownLength);
+  EXPECT_TRUE(shown.startsWith("ddd") && shown.endsWith("d/drawing.dxf") &&
+              shown.contains(QChar(0x2026)));
+  // Characters outside the basic plane are two UTF-16 units: either the whole one or none.
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  for (int pad = 0; pad < 2; ++pad) {
+    const QString wide = QString(pad, u'x') + emoji.repeated(200);
+    const QString cut = shownText(wide);
+    EXPECT_LE(cut.size(), kShownLength);
+    EXPECT_EQ(QString::fromUtf8(cut.toUtf8()), cut) << pad;
+  }
+  EXPECT_LE(shownListedName(std::string(5000, '\xff')).size(), kShownLength);
+}
+
 }  // namespace

@@ -281,18 +281,26 @@ ScriptedFtpServer::ScriptedFtpServer(const QByteArray& jsonScript)
   static int count = 0;
   const QString script = servers.scratch + QStringLiteral("/../script-%1.json").arg(++count);
   writeBytes(script, jsonScript);
+  log_ = script + ".log";
   why_ = startOnFreePort(
       *process_, port_,
       [&](int port) {
+        writeBytes(log_, {});
         return QStringList{"/usr/bin/python3",
                            SHEETCUT_SOURCE_DIR "/tests/utility/ftp/scripted_ftp_server.py",
-                           QString::number(port), script};
+                           QString::number(port), script, log_};
       },
       script + ".out");
   if (!why_.isEmpty()) port_ = 0;
 }
 
 ScriptedFtpServer::~ScriptedFtpServer() = default;
+
+QList<QByteArray> ScriptedFtpServer::commands() const {
+  QList<QByteArray> lines = readBytes(log_).split('\n');
+  lines.removeLast();  // after the last line's end
+  return lines;
+}
 
 const FtpTestServers& FtpTestServers::get() {
   return servers;

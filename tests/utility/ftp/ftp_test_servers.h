@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -34,8 +35,8 @@ QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 
 // A small FTP server of the tests' own on 127.0.0.1 (scripted_ftp_server.py) that answers as
-// its JSON script says: what LIST sends, which files RETR serves and from which addresses data
-// connections come. Stopped on destruction.
+// its JSON script says: what LIST sends, which files RETR serves, the sizes it tells and from
+// which addresses data connections come. Stopped on destruction.
 class ScriptedFtpServer {
  public:
   explicit ScriptedFtpServer(const QByteArray& jsonScript);
@@ -46,10 +47,13 @@ class ScriptedFtpServer {
   // 0 when the server did not come up (why() says why).
   int port() const { return port_; }
   const QString& why() const { return why_; }
+  // The command lines the server has received so far, in order, without CR LF.
+  QList<QByteArray> commands() const;
 
  private:
   struct Process;
   std::unique_ptr<Process> process_;
   int port_ = 0;
   QString why_;
+  QString log_;
 };

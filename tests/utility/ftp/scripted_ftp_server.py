@@ -1,18 +1,22 @@
 #!/usr/bin/python3
 """A small FTP server on 127.0.0.1 that answers as a test's JSON script tells it.
 
-Usage: scripted_ftp_server.py PORT SCRIPT.json
+Usage: scripted_ftp_server.py PORT SCRIPT.json [LOG]
 
 The script's keys (all optional):
   listing      hex bytes sent for every LIST
   endless      "folders": LIST sends folder entries without end; "line": one line that never
                ends; either stops after `cap` bytes or when the client hangs up
   cap          bytes an endless listing sends at most (default 300 MB)
-  files        {hex remote path as RETR names it: hex content}
+  files        {hex remote path as RETR names it: hex content}; STOR adds to them, DELE
+               removes from them (each session has its own)
+  told         {hex remote path: size} told by SIZE and in the "150" reply of RETR ("(N bytes)")
+               in place of the file's own size, while RETR sends the file as it is
   intruders    addresses that connect to the client's data port first, each sending
                "intruder", before the server's own data connection
   data_from    the address the server's own data connections come from (default 127.0.0.1)
 
+Every command line received is appended to LOG, when given, as it came (without CR LF).
 Any user and password log in. Only active mode (EPRT, PORT) is offered. The server ends
 itself after two minutes at most.
 """
@@ -29,6 +33,7 @@ def main():
     port = int(sys.argv[1])
     with open(sys.argv[2], encoding="utf-8") as f:
         script = json.load(f)
+    log = open(sys.argv[3], "ab", buffering=0) if len(sys.argv) > 3 else None
     signal.alarm(120)
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -36,15 +41,17 @@ def main():
     listener.listen(8)
     while True:
         conn, _ = listener.accept()
-        threading.Thread(target=Session(conn, script).run, daemon=True).start()
+        threading.Thread(target=Session(conn, script, log).run, daemon=True).start()
 
 
 class Session:
-    def __init__(self, conn, script):
+    def __init__(self, conn, script, log):
         self.conn = conn
         self.script = script
+        self.log = log
         self.files = {bytes.fromhex(k): bytes.fromhex(v)
                       for k, v in script.get("files", {}).items()}
+        self.told = {bytes.fromhex(k): v for k, v in script.get("told", {}).items()}
         self.data_address = None
 
     def reply(self, text):
@@ -70,6 +77,8 @@ class Session:
             self.conn.close()
 
     def command(self, line):
+        if self.log:
+            self.log.write(line + b"\n")
         verb, _, arg = line.partition(b" ")
         verb = verb.upper()
         if verb == b"USER":
@@ -90,12 +99,20 @@ class Session:
             self.reply("200 PORT ok")
         elif verb == b"SIZE":
             if arg in self.files:
-                self.reply("213 %d" % len(self.files[arg]))
+                self.reply("213 %d" % self.told.get(arg, len(self.files[arg])))
             else:
                 self.reply("550 no such file")
         elif verb == b"RETR":
             if arg in self.files:
-                self.send_data(lambda sock: sock.sendall(self.files[arg]))
+                told = " (%d bytes)" % self.told.get(arg, len(self.files[arg]))
+                self.send_data(lambda sock: sock.sendall(self.files[arg]), told)
+            else:
+                self.reply("550 no such file")
+        elif verb == b"STOR":
+            self.send_data(lambda sock: self.receive(sock, arg))
+        elif verb == b"DELE":
+            if self.files.pop(arg, None) is not None:
+                self.reply("250 deleted")
             else:
                 self.reply("550 no such file")
         elif verb == b"LIST":
@@ -114,11 +131,20 @@ class Session:
         sock.connect(self.data_address)
         return sock
 
-    def send_data(self, send):
+    def receive(self, sock, name):
+        content = b""
+        while True:
+            chunk = sock.recv(65536)
+            if not chunk:
+                break
+            content += chunk
+        self.files[name] = content
+
+    def send_data(self, transfer, told=""):
         if self.data_address is None:
             self.reply("425 use EPRT or PORT first")
             return
-        self.reply("150 opening data connection")
+        self.reply("150 opening data connection" + told)
         for intruder in self.script.get("intruders", []):
             try:
                 sock = self.connect_back(intruder)
@@ -130,7 +156,7 @@ class Session:
             time.sleep(0.5)
         try:
             sock = self.connect_back(self.script.get("data_from", "127.0.0.1"))
-            send(sock)
+            transfer(sock)
             sock.close()
         except OSError:
             self.reply("426 data connection failed")

@@ -8,10 +8,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,13 +23,13 @@
 #include "mobrel/ftp_remote_names.h"
 #include "mobrel/wildcard.h"
 #include "sheetcut/ansi_codepage.h"
+#include "sheetcut/file_lock.h"
 #include "sheetcut/file_replacement.h"
 #include "sheetcut/regular_file.h"
 
 namespace mobrel::ftp {
 
 using sheetcut::ansiToUtf8;
-using sheetcut::utf8ToAnsi;
 
 namespace {
 
@@ -51,6 +54,22 @@ std::optional<std::string> hostForUrl(const QString& host) {
     }
   }
   return colon ? "[" + h + "]" : h;
+}
+
+// The size a "150" or "125" reply to RETR tells, as in "150 Opening BINARY mode data
+// connection for a.dxf (1400000 bytes).": the digits of the last "(N bytes)" in it.
+std::optional<long long> toldSizeIn(std::string_view reply) {
+  if (!reply.starts_with("150") && !reply.starts_with("125")) return std::nullopt;
+  const size_t end = reply.rfind(" bytes)");
+  if (end == std::string_view::npos) return std::nullopt;
+  size_t start = end;
+  while (start > 0 && reply[start - 1] >= '0' && reply[start - 1] <= '9') --start;
+  if (start == end || end - start > 18 || start == 0 || reply[start - 1] != '(') {
+    return std::nullopt;
+  }
+  long long size = 0;
+  for (size_t i = start; i < end; ++i) size = size * 10 + (reply[i] - '0');
+  return size;
 }
 
 struct CurlList {
@@ -89,6 +108,10 @@ struct FtpConnection::Impl {
   std::function<void(const FtpProgress&)> progressHandler;
   FtpProgress progress;
   bool uploading = false;
+  // While a download runs: the file size the server told in its reply to RETR (-1 while it
+  // told none).
+  bool downloading = false;
+  long long toldSize = -1;
 
   // A plain file of a folder listing.
   struct ListedFile {
@@ -118,9 +141,13 @@ struct FtpConnection::Impl {
   }
 
   static size_t onReply(char* data, size_t size, size_t count, void* self) {
+    auto* d = static_cast<Impl*>(self);
     std::string line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    if (!line.empty()) static_cast<Impl*>(self)->lastReply = line;
+    if (!line.empty()) d->lastReply = line;
+    if (d->downloading) {
+      if (const std::optional<long long> told = toldSizeIn(line)) d->toldSize = *told;
+    }
     return size * count;
   }
 
@@ -147,6 +174,8 @@ struct FtpConnection::Impl {
     lastReply.clear();
     lastError.clear();
     abortReason.clear();
+    downloading = false;
+    toldSize = -1;
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
@@ -157,8 +186,12 @@ struct FtpConnection::Impl {
     curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, kConnectSeconds * 1000);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    // Paths go whole into each command, so the session never leaves the login folder.
+    // Paths go whole into each command, so the session never leaves the login folder, and
+    // as the caller wrote them: libcurl would otherwise drop "." and ".." segments (and the
+    // one before each ".."), so that a transfer reached another file than the commands sent
+    // as written (DELE, RNFR, MKD) do. The server decides what a path names.
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);
     if (!passive) {
       curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
       curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Impl::onSocket);
@@ -195,12 +228,14 @@ struct FtpConnection::Impl {
     lastCode = code;
     if (!abortReason.isEmpty()) return fail(abortReason);
     // libcurl's error buffer may also hold notes from steps it recovered from; the server's
-    // last reply tells more where there is one.
+    // last reply tells more where there is one. Either may repeat a long path.
     if (!lastReply.empty()) {
-      return fail(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(curl_easy_strerror(code)),
-                                                QString::fromStdString(ansiToUtf8(lastReply))));
+      return fail(
+          QStringLiteral("%1 (%2)").arg(QString::fromUtf8(curl_easy_strerror(code)),
+                                        shownText(QString::fromStdString(ansiToUtf8(lastReply)))));
     }
-    return fail(QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code)));
+    return fail(shownText(
+        QString::fromUtf8(errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code))));
   }
 
   bool quote(const std::vector<std::string>& commands) {
@@ -215,14 +250,15 @@ struct FtpConnection::Impl {
 
   std::optional<std::string> remote(const QString& path) {
     std::optional<std::string> raw = encodeRemotePath(path);
-    if (!raw) fail(QStringLiteral("remote path \"%1\" cannot be sent to the server").arg(path));
+    if (!raw)
+      fail(QStringLiteral("remote path \"%1\" cannot be sent to the server").arg(shownText(path)));
     return raw;
   }
 
   std::optional<std::string> remoteFile(const QString& path) {
     std::optional<std::string> raw = remote(path);
     if (raw && (raw->empty() || raw->back() == '/')) {
-      fail(QStringLiteral("remote path \"%1\" does not name a file").arg(path));
+      fail(QStringLiteral("remote path \"%1\" does not name a file").arg(shownText(path)));
       return std::nullopt;
     }
     return raw;
@@ -259,7 +295,7 @@ struct FtpConnection::Impl {
     if (!requireOpen()) return false;
     QFile file(localFile);
     if (!QFileInfo(localFile).isFile() || !file.open(QIODevice::ReadOnly)) {
-      return fail(QStringLiteral("cannot read local file \"%1\"").arg(localFile));
+      return fail(QStringLiteral("cannot read local file \"%1\"").arg(shownText(localFile)));
     }
     beginOperation();
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -271,38 +307,87 @@ struct FtpConnection::Impl {
     return perform(urlPathOf(raw));
   }
 
+  // How a download finds its local file: a path the caller named is followed as the system
+  // follows its links for this process; a name from a server's listing must be the file in
+  // the download folder itself, as a link there would let the server choose a file outside.
+  enum class LocalName { Followed, ItselfOnly };
+
+  static bool isSymbolicLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+
+  bool refuseLink(const QString& localFile) {
+    return fail(QStringLiteral("cannot write local file \"%1\": it is a symbolic link, which a "
+                               "folder download does not write through")
+                    .arg(shownText(localFile)));
+  }
+
   bool download(const std::string& raw, const QString& localFile, const QString& shownName,
-                bool binary) {
+                bool binary, LocalName how = LocalName::Followed) {
     if (!requireOpen()) return false;
+    const std::string path = QFile::encodeName(localFile).toStdString();
     // The target changes only when the whole file has arrived: renamed over it from a
     // temporary file beside it, or written into it where a new file could not be what it was.
-    sheetcut::FileReplacement file(QFile::encodeName(localFile).toStdString());
+    std::unique_ptr<sheetcut::FileReplacement> file;
     const auto cannotWrite = [&](int error) {
+      std::string why = sheetcut::replacementFailure(error, file ? file->finalPath() : path);
+      if (file) why += sheetcut::replacementDamage(*file);
       return fail(QStringLiteral("cannot write local file \"%1\": %2")
-                      .arg(localFile, QString::fromStdString(
-                                          sheetcut::replacementFailure(error, file.finalPath()) +
-                                          sheetcut::replacementDamage(file))));
+                      .arg(shownText(localFile), QString::fromStdString(why)));
     };
-    // Only a regular file is replaced: a folder, a pipe or a device at the name is not.
-    const std::string special = sheetcut::nonRegularFileReason(file.finalPath());
-    if (!special.empty()) {
+    const auto notRegular = [&](const std::string& special) {
       return fail(QStringLiteral("cannot write local file \"%1\": it %2")
-                      .arg(localFile, QString::fromStdString(special)));
+                      .arg(shownText(localFile), QString::fromStdString(special)));
+    };
+    if (how == LocalName::Followed) {
+      file = std::make_unique<sheetcut::FileReplacement>(path);
+    } else {
+      // The file at the name is opened as it is when it is opened, a link not followed
+      // (O_NOFOLLOW), and locked; the replacement writes into that file, or renames over the
+      // name only while it still leads to that file (or to nothing, where nothing was).
+      sheetcut::LockedFile found;
+      const int error = found.open(path, sheetcut::LockedFile::Mode::Exclusive, false);
+      if (error != 0 && error != ENOENT) {
+        if (isSymbolicLink(path)) return refuseLink(localFile);
+        const std::string special = sheetcut::nonRegularFileReason(path);
+        if (!special.empty()) return notRegular(special);
+        return cannotWrite(error == ESTALE ? EAGAIN : error);  // ESTALE: another file came
+      }
+      file = std::make_unique<sheetcut::FileReplacement>(found);
     }
+    // Only a regular file is replaced: a folder, a pipe or a device at the name is not.
+    const std::string special = sheetcut::nonRegularFileReason(file->finalPath());
+    if (!special.empty()) return notRegular(special);
     // Nor one the user may not write (or marked read-only), though its folder would let the
     // rename replace it.
-    if (const int error = file.writeAccess()) return cannotWrite(error);
-    if (const int error = file.create()) return cannotWrite(error);
+    if (const int error = file->writeAccess()) return cannotWrite(error);
+    if (const int error = file->create()) return cannotWrite(error);
     beginOperation();
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::writeFile);
-    DownloadTarget target{&file};
+    DownloadTarget target{file.get()};
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
     curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, binary ? 0L : 1L);
     startProgress(shownName, 0, false);
+    downloading = true;
     const bool received = perform(urlPathOf(raw));
+    downloading = false;
     if (target.error != 0) return cannotWrite(target.error);
     if (!received) return false;
-    if (const int error = file.commit()) return cannotWrite(error);
+    // Fewer bytes on the wire than the server told is a file cut short, in either mode:
+    // libcurl checks that only in binary mode, and text mode can only add CRs (which libcurl
+    // takes out again before the bytes are written). A server that ends the data early and
+    // still answers "226" is caught so.
+    curl_off_t onWire = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &onWire);
+    if (toldSize >= 0 && onWire < toldSize) {
+      return fail(QStringLiteral("remote file \"%1\" arrived cut short: %2 of the %3 bytes the "
+                                 "server told")
+                      .arg(shownText(shownName))
+                      .arg(static_cast<long long>(onWire))
+                      .arg(toldSize));
+    }
+    if (const int error = file->commit()) return cannotWrite(error);
     return true;
   }
 
@@ -326,8 +411,17 @@ struct FtpConnection::Impl {
                                                  : CURL_FNMATCHFUNC_NOMATCH;
   }
 
-  static int onListingProgress(void* self, curl_off_t, curl_off_t dlNow, curl_off_t, curl_off_t) {
-    return static_cast<Impl*>(self)->listingBounds->progress(dlNow) ? 0 : 1;
+  // The bytes of a listing go to libcurl's own listing parser, not to a write function, and
+  // the progress callback comes only after many reads while data keeps arriving (some 1.6 MB
+  // with libcurl 7.88): the bytes are seen here as they arrive, so that the bounds judge each
+  // line's length, and the next progress call stops the transfer once they are passed.
+  static int onListingData(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+    if (type == CURLINFO_DATA_IN) static_cast<Impl*>(self)->listingBounds->received({data, size});
+    return 0;
+  }
+
+  static int onListingProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Impl*>(self)->listingBounds->within() ? 0 : 1;
   }
 
   bool list(const std::string& rawFolder, const QString& shownFolder, const QString& filter,
@@ -345,6 +439,9 @@ struct FtpConnection::Impl {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::onListingProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // for the debug function to be called
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Impl::onListingData);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
     curl_easy_setopt(curl, CURLOPT_WILDCARDMATCH, 1L);
     curl_easy_setopt(curl, CURLOPT_CHUNK_BGN_FUNCTION, &Impl::onChunkBegin);
     curl_easy_setopt(curl, CURLOPT_CHUNK_DATA, this);
@@ -360,7 +457,7 @@ struct FtpConnection::Impl {
     if (!bounds.refusal().isEmpty()) {
       out.clear();
       return fail(QStringLiteral("the listing of remote folder \"%1\" %2")
-                      .arg(shownFolder, bounds.refusal()));
+                      .arg(shownText(shownFolder), bounds.refusal()));
     }
     // A listing that arrived whole but matched nothing is reported as a missing file.
     if (!ok && lastCode == CURLE_REMOTE_FILE_NOT_FOUND && !lastReply.empty() &&
@@ -389,13 +486,26 @@ bool FtpConnection::open(const QString& host, int port, const QString& user,
     return d_->fail(QStringLiteral("port %1 is outside 1 to 65535").arg(port));
   }
   const std::optional<std::string> urlHost = hostForUrl(host);
-  if (!urlHost) return d_->fail(QStringLiteral("\"%1\" is not a host name").arg(host));
-  if (hasLineBreakOrNul(user) || hasLineBreakOrNul(password)) {
-    return d_->fail(QStringLiteral("user name or password holds a line break"));
+  if (!urlHost) {
+    return d_->fail(QStringLiteral("\"%1\" is not a host name").arg(shownText(host)));
   }
+  // Sent only as they are: a character the code page lacks would go as "?". Their text never
+  // shows in a message.
+  const std::optional<std::string> rawUser = encodeForServer(user);
+  const std::optional<std::string> rawPassword = encodeForServer(password);
+  const auto refused = [&](const char* what, const QString& text) {
+    return d_->fail(QStringLiteral("the %1 cannot be sent to the server: it holds %2")
+                        .arg(QString::fromLatin1(what),
+                             hasLineBreakOrNul(text)
+                                 ? QStringLiteral("a line break or NUL")
+                                 : QStringLiteral("a character the ANSI code page %1 lacks")
+                                       .arg(QString::fromStdString(sheetcut::ansiCodePage()))));
+  };
+  if (!rawUser) return refused("user name", user);
+  if (!rawPassword) return refused("password", password);
   d_->baseUrl = "ftp://" + *urlHost + ":" + std::to_string(port) + "/";
-  d_->user = utf8ToAnsi(user.toStdString());
-  d_->password = utf8ToAnsi(password.toStdString());
+  d_->user = *rawUser;
+  d_->password = *rawPassword;
   d_->session = d_->curl = curl_easy_init();
   if (!d_->requireOpen()) return false;
   d_->beginOperation();
@@ -467,9 +577,9 @@ bool FtpConnection::downloadFolder(const QString& folder, const QString& localFo
   // byte becomes "?"); a name listed twice is fetched once.
   const auto meet = [&](const Impl::ListedFile& first, const Impl::ListedFile& second,
                         const QString& localFile) {
-    return d_->fail(
-        QStringLiteral("remote files \"%1\" and \"%2\" would both be local file \"%3\"")
-            .arg(shownListedName(first.rawName), shownListedName(second.rawName), localFile));
+    return d_->fail(QStringLiteral("remote files \"%1\" and \"%2\" would both be local file \"%3\"")
+                        .arg(shownListedName(first.rawName), shownListedName(second.rawName),
+                             shownText(localFile)));
   };
   std::vector<const Impl::ListedFile*> files;
   std::map<QString, const Impl::ListedFile*> byLocalName;
@@ -485,21 +595,32 @@ bool FtpConnection::downloadFolder(const QString& folder, const QString& localFo
       return meet(*known->second, f, localPathIn(localFolder, f.name));
     }
   }
+  // The server chooses the names: one that is a symbolic link in the local folder would have
+  // the download write a file outside it. Refused here before anything is written, and again
+  // as each file is opened (a link made meanwhile).
+  for (const Impl::ListedFile* f : files) {
+    const QString localFile = localPathIn(localFolder, f->name);
+    if (Impl::isSymbolicLink(QFile::encodeName(localFile).toStdString())) {
+      return d_->refuseLink(localFile);
+    }
+  }
   // The files written so far, by device and inode: a name that reaches one of them again (a
-  // folder that does not tell case apart, a symbolic link) would overwrite it.
+  // folder that does not tell case apart, a second name of a file) would overwrite it.
   std::map<std::pair<dev_t, ino_t>, const Impl::ListedFile*> written;
   for (const Impl::ListedFile* f : files) {
     const QString localFile = localPathIn(localFolder, f->name);
     const QByteArray localBytes = QFile::encodeName(localFile);
     struct stat st {};
-    if (stat(localBytes.constData(), &st) == 0) {
+    if (lstat(localBytes.constData(), &st) == 0) {
       const auto earlier = written.find({st.st_dev, st.st_ino});
       if (earlier != written.end()) return meet(*earlier->second, *f, localFile);
     }
     const std::string rawFile = joinRemote(*rawFolder, f->rawName);
     const QString shown = QString::fromStdString(ansiToUtf8(rawFile));
-    if (!d_->download(rawFile, localFile, shown, binary)) return false;
-    if (stat(localBytes.constData(), &st) == 0) written[{st.st_dev, st.st_ino}] = f;
+    if (!d_->download(rawFile, localFile, shown, binary, Impl::LocalName::ItselfOnly)) {
+      return false;
+    }
+    if (lstat(localBytes.constData(), &st) == 0) written[{st.st_dev, st.st_ino}] = f;
   }
   return true;
 }
@@ -510,7 +631,8 @@ bool FtpConnection::uploadFolder(const QString& localFolder, const QString& fold
   if (!rawFolder) return false;
   const QDir local(localFolder);
   if (!local.exists()) {
-    return d_->fail(QStringLiteral("local folder \"%1\" does not exist").arg(localFolder));
+    return d_->fail(
+        QStringLiteral("local folder \"%1\" does not exist").arg(shownText(localFolder)));
   }
   const QStringList names = local.entryList(QDir::Files | QDir::Hidden, QDir::Name);
   for (const QString& name : names) {

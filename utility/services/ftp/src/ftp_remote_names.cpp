@@ -16,13 +16,18 @@ bool hasLineBreakOrNul(const QString& text) {
   return false;
 }
 
-std::optional<std::string> encodeRemotePath(const QString& path) {
-  if (hasLineBreakOrNul(path)) return std::nullopt;
-  const std::string utf8 = path.toStdString();
+std::optional<std::string> encodeForServer(const QString& text) {
+  if (hasLineBreakOrNul(text)) return std::nullopt;
+  const std::string utf8 = text.toStdString();
   std::string raw = utf8ToAnsi(utf8);
-  // A replaced character would address another file than the one asked for.
+  // A replaced character would address another file than the one asked for, or log in with
+  // another password.
   if (ansiToUtf8(raw) != utf8) return std::nullopt;
   return raw;
+}
+
+std::optional<std::string> encodeRemotePath(const QString& path) {
+  return encodeForServer(path);
 }
 
 std::string urlPathOf(std::string_view rawPath) {
@@ -59,7 +64,7 @@ bool isSafeListedName(std::string_view rawName) {
 
 QString shownListedName(std::string_view rawName) {
   const std::string decoded = ansiToUtf8(rawName);
-  if (utf8ToAnsi(decoded) == rawName) return QString::fromStdString(decoded);
+  if (utf8ToAnsi(decoded) == rawName) return shownText(QString::fromStdString(decoded));
   QString shown;
   for (const char c : rawName) {
     const auto byte = static_cast<unsigned char>(c);
@@ -69,7 +74,17 @@ QString shownListedName(std::string_view rawName) {
       shown += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
     }
   }
-  return shown;
+  return shownText(shown);
+}
+
+QString shownText(const QString& text) {
+  if (text.size() <= kShownLength) return text;
+  qsizetype head = kShownLength / 2;
+  qsizetype tail = kShownLength - head - 1;
+  // Neither part ends or starts in the middle of a character written as two UTF-16 units.
+  if (text.at(head - 1).isHighSurrogate()) --head;
+  if (text.at(text.size() - tail).isLowSurrogate()) --tail;
+  return text.left(head) + QChar(0x2026) + text.right(tail);
 }
 
 QString localPathIn(const QString& folder, const QString& name) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace mobrel::ftp {
 
 // Limits on one folder listing. libcurl keeps every entry the filter accepts until the
@@ -16,17 +18,18 @@ class ListingBounds {
 
   // One more entry has been read; false once the listing holds too many.
   bool entry();
-  // The listing has brought `bytes` in all so far; false once it, or its last line, is too
-  // long. Entries between two calls mark where a line ended as of the later call, so a line
-  // is taken as too long only when that many bytes came without one.
-  bool progress(long long bytes);
+  // The next bytes of the listing as they came; false once the listing, or a line in it (up
+  // to its LF), is too long.
+  bool received(std::string_view bytes);
+  // Whether the listing is still within the bounds.
+  bool within() const { return refusal_.isEmpty(); }
   // Why the listing was refused, to follow "the listing of ..."; "" while it was not.
   const QString& refusal() const { return refusal_; }
 
  private:
   long entries_ = 0;
-  bool entrySinceProgress_ = false;
-  long long bytesAtEntry_ = 0;
+  long long bytes_ = 0;
+  long long lineBytes_ = 0;  // since the last LF
   QString refusal_;
 };
 

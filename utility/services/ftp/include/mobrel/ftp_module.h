@@ -5,8 +5,9 @@
 // The FTP work behind the facade's FTP members: two connection slots, 0 and 1, per thread.
 // A slot holds one logged-in session from ConnectServer to CloseConn; an operation on an
 // empty slot answers false. A slot number other than 0 or 1 raises sheetcut::Error
-// (subscript out of range). Remote paths go to the server in the ANSI code page and may not
-// hold CR, LF or NUL; such a path is refused with false. Transfers are binary.
+// (subscript out of range). Remote paths, user names and passwords go to the server in the ANSI
+// code page, as the caller wrote them ("." and ".." included); one that holds CR, LF, NUL or a
+// character the page lacks is refused with false. Transfers are binary.
 namespace mobrel::ftp {
 
 // Logs in to server:port on the slot, closing what the slot held first. A port outside 1 to

@@ -13,8 +13,9 @@ namespace mobrel::ftp {
 // Whether the text holds CR, LF or NUL, any of which would end an FTP command early.
 bool hasLineBreakOrNul(const QString& text);
 
-// The remote path in the configured ANSI code page, or nothing when it cannot be sent: it
-// holds CR, LF or NUL, or a character the page lacks.
+// Text (a remote path, a user name, a password) in the configured ANSI code page, or nothing
+// when it cannot be sent as it is: it holds CR, LF or NUL, or a character the page lacks.
+std::optional<std::string> encodeForServer(const QString& text);
 std::optional<std::string> encodeRemotePath(const QString& path);
 
 // The URL path (after "ftp://host:port") that reaches a raw remote path: every segment
@@ -29,8 +30,14 @@ std::string urlPathOf(std::string_view rawPath);
 bool isSafeListedName(std::string_view rawName);
 
 // A listed name as messages show it: decoded from the ANSI code page, or, when its bytes do
-// not all decode, with every byte outside printable ASCII written as "\xHH".
+// not all decode, with every byte outside printable ASCII written as "\xHH"; cut as shownText
+// cuts it.
 QString shownListedName(std::string_view rawName);
+
+// Text as a message shows it: whole up to kShownLength characters, else its start and its end
+// around "…", so that a name a server made long stays readable and still shows its file name.
+inline constexpr qsizetype kShownLength = 200;
+QString shownText(const QString& text);
 
 // The local path of a file named `name` in `folder`, joined by text alone, so that the result
 // names a file in that folder whatever the name starts with (QDir::filePath takes a name that

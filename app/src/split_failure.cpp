@@ -5,7 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -47,58 +48,54 @@ bool startsLikeAsciiDxf(const QByteArray& head) {
   return false;
 }
 
-// The line (or, in a binary drawing, the byte) where the component stopped reading, as the
-// program says it; empty when the detail names none.
-QString placeIn(const QString& detail) {
-  static const QRegularExpression line(QStringLiteral(":\\s*line (\\d+):"));
-  static const QRegularExpression byte(QStringLiteral(":\\s*byte offset (\\d+):"));
-  if (const auto m = line.match(detail); m.hasMatch()) {
-    return QStringLiteral("第%1行").arg(m.captured(1));
+// The line (or, in a binary drawing, the byte) where the component stopped reading a damaged
+// drawing, as the program says it; empty when the fault names none.
+QString placeIn(const tarvik::SplitFault& fault) {
+  if (fault.kind != tarvik::SplitFault::Kind::Drawing ||
+      fault.hostCode != cadhost::HostError::BadFile) {
+    return QString();
   }
-  if (const auto m = byte.match(detail); m.hasMatch()) {
-    return QStringLiteral("第%1字节").arg(m.captured(1));
+  switch (fault.file.place.unit) {
+    case cadhost::FilePlace::Line:
+      return QStringLiteral("第%1行").arg(fault.file.place.at);
+    case cadhost::FilePlace::Byte:
+      return QStringLiteral("第%1字节").arg(fault.file.place.at);
+    case cadhost::FilePlace::None:
+      break;
   }
   return QString();
 }
 
-// The component's detail says that reading the drawing failed.
-bool isReadFailure(const QString& detail) {
-  return !placeIn(detail).isEmpty() || detail.contains(QLatin1String("the file ends"));
+bool systemRefused(const tarvik::FrameFault& frame, int error) {
+  return frame.cause == tarvik::FrameFault::Cause::System && frame.file.systemError == error;
 }
 
-// The component's account of frames it did not write or plot: "N of the frames of "<drawing>"
-// were not written or not plotted: frame 1 "<name>": <cause>; frame 2: ...". Said in the
-// program's words: how many frames were not written (or plotted), and why, as far as the causes
-// are known ones; empty when the detail is no such account.
-QString framesFailure(const QString& detail) {
-  static const QRegularExpression account(
-      QStringLiteral("^(\\d+) of the frames of \".*\" were not written or not plotted: "),
-      QRegularExpression::DotMatchesEverythingOption);
-  const auto m = account.match(detail);
-  if (!m.hasMatch()) return QString();
-  const QString frames = detail.mid(m.capturedEnd());
-  // A frame's name may hold quotes: it ends at the first quote followed by ": ".
-  static const QRegularExpression frame(
-      QStringLiteral("(?:^|; )frame \\d+(?: \".*?\")?: (not plotted: )?"));
+// The component's account of frames it did not write or plot, said in the program's words: how
+// many frames were not written (or plotted), and why, as far as the causes are known ones; empty
+// when the fault is no such account.
+QString framesFailure(const tarvik::SplitFault& fault) {
+  if (fault.kind != tarvik::SplitFault::Kind::Frames) return QString();
   bool written = false, plotted = false;
-  for (auto it = frame.globalMatch(frames); it.hasNext();) {
-    (it.next().hasCaptured(1) ? plotted : written) = true;
-  }
-  // The causes as the host and the component word them, in the order of this table.
-  static const std::pair<const char*, const char*> kCauses[] = {
-      {"Permission denied", "没有写入权限"},
-      {"Read-only file system", "磁盘是只读的"},
-      {"No space left on device", "磁盘已满"},
-      {"Disk quota exceeded", "超出磁盘配额"},
-      {": the file exists", "同名文件已存在"},
-      {"\" cannot be created", "无法创建输出文件夹"},
-      {"title block was not recognised", "图签没有识别"},
+  for (const tarvik::FrameFault& frame : fault.frames) (frame.plot ? plotted : written) = true;
+  using Cause = tarvik::FrameFault::Cause;
+  // The causes the program has words for, in the order it says them.
+  static const std::pair<bool (*)(const tarvik::FrameFault&), const char*> kCauses[] = {
+      {[](const tarvik::FrameFault& f) { return systemRefused(f, EACCES); }, "没有写入权限"},
+      {[](const tarvik::FrameFault& f) { return systemRefused(f, EROFS); }, "磁盘是只读的"},
+      {[](const tarvik::FrameFault& f) { return systemRefused(f, ENOSPC); }, "磁盘已满"},
+      {[](const tarvik::FrameFault& f) { return systemRefused(f, EDQUOT); }, "超出磁盘配额"},
+      {[](const tarvik::FrameFault& f) { return f.cause == Cause::Exists; }, "同名文件已存在"},
+      {[](const tarvik::FrameFault& f) { return f.cause == Cause::FolderNotCreated; },
+       "无法创建输出文件夹"},
+      {[](const tarvik::FrameFault& f) { return f.cause == Cause::Unrecognised; }, "图签没有识别"},
   };
   QStringList causes;
-  for (const auto& [words, said] : kCauses) {
-    if (frames.contains(QLatin1String(words))) causes << QString::fromUtf8(said);
+  for (const auto& [applies, said] : kCauses) {
+    if (std::any_of(fault.frames.begin(), fault.frames.end(), applies)) {
+      causes << QString::fromUtf8(said);
+    }
   }
-  QString text = m.captured(1) + QStringLiteral("个图框");
+  QString text = QString::number(fault.framesFailed) + QStringLiteral("个图框");
   text += plotted && !written ? QStringLiteral("没有打印")
           : plotted           ? QStringLiteral("没有写入或没有打印")
                               : QStringLiteral("没有写入");
@@ -106,59 +103,68 @@ QString framesFailure(const QString& detail) {
   return text;
 }
 
+// Why the system would not let the program open or read a drawing, in the program's words;
+// empty for an error number it has no words for.
+QString readRefusal(int error) {
+  switch (error) {
+    case EACCES:
+      return QStringLiteral("没有读取权限");
+    case EPERM:
+      return QStringLiteral("系统不允许读取");
+    case ENOENT:
+      return QStringLiteral("文件不存在");
+    // Opening a socket or a device without a driver.
+    case ENXIO:
+    case ENODEV:
+      return QStringLiteral("不是普通文件");
+    case ENOTDIR:
+      return QStringLiteral("路径中有一级不是文件夹");
+    case ELOOP:
+      return QStringLiteral("符号链接太多或成环");
+    case ENAMETOOLONG:
+      return QStringLiteral("文件名太长");
+    case EIO:
+      return QStringLiteral("磁盘读取出错");
+    case EAGAIN:
+      return QStringLiteral("文件正被占用");
+    case EMFILE:
+    case ENFILE:
+      return QStringLiteral("打开的文件太多");
+    case ENOMEM:
+      return QStringLiteral("内存不足");
+    case ESTALE:
+      return QStringLiteral("网络文件已失效");
+    case ENOTCONN:
+      return QStringLiteral("文件所在的文件系统已断开");
+    default:
+      return QString();
+  }
+}
+
 // The component's account of a source drawing it could not open or read, said in the
-// program's words: what failed (opening or reading) and, for the causes the host words as in
-// this table, why; empty when the detail is no such account. The component puts
-// `Cannot open the drawing "<drawing>": ` before the host's own words, which are
-// "cannot open the drawing <drawing>: <cause>", "cannot read the drawing <drawing>: <cause>"
-// or "<drawing>: cannot read the file: <cause>"; a damaged or foreign drawing is none of these.
-QString sourceFailure(const QString& drawing, const QString& detail) {
-  if (detail.startsWith(QLatin1String("The drawing path \"")) &&
-      detail.endsWith(QLatin1String("\" holds a NUL character"))) {
+// program's words: what failed (opening or reading) and, for the causes the program has words
+// for, why; empty when the fault is no such account (a damaged or foreign drawing is none).
+QString sourceFailure(const tarvik::SplitFault& fault) {
+  if (fault.kind == tarvik::SplitFault::Kind::PathHoldsNul) {
     return QStringLiteral("图纸路径中有NUL字符");
   }
-  const QString component =
-      QStringLiteral("Cannot open the drawing \"") + drawing + QStringLiteral("\": ");
-  if (!detail.startsWith(component)) return QString();
-  const QString host = detail.mid(component.size());
-  const std::pair<QString, const char*> kSteps[] = {
-      {QStringLiteral("cannot open the drawing ") + drawing + QStringLiteral(": "), "无法打开图纸"},
-      {QStringLiteral("cannot read the drawing ") + drawing + QStringLiteral(": "), "无法读取图纸"},
-      {drawing + QStringLiteral(": cannot read the file: "), "无法读取图纸"},
-  };
-  // The causes as the host words them (the system's error texts and its own).
-  static const std::pair<const char*, const char*> kCauses[] = {
-      {"Permission denied", "没有读取权限"},
-      {"Operation not permitted", "系统不允许读取"},
-      {"No such file or directory", "文件不存在"},
-      {"not a regular file", "不是普通文件"},
-      // Opening a socket or a device without a driver.
-      {"No such device or address", "不是普通文件"},
-      {"No such device", "不是普通文件"},
-      {"Not a directory", "路径中有一级不是文件夹"},
-      {"Too many levels of symbolic links", "符号链接太多或成环"},
-      {"File name too long", "文件名太长"},
-      {"Input/output error", "磁盘读取出错"},
-      {"Resource temporarily unavailable", "文件正被占用"},
-      {"Too many open files", "打开的文件太多"},
-      {"Too many open files in system", "打开的文件太多"},
-      {"Cannot allocate memory", "内存不足"},
-      {"Stale file handle", "网络文件已失效"},
-      {"Transport endpoint is not connected", "文件所在的文件系统已断开"},
-  };
-  for (const auto& [words, step] : kSteps) {
-    if (!host.startsWith(words)) continue;
-    const QString cause = host.mid(words.size());
-    QString text = QString::fromUtf8(step);
-    for (const auto& [hostCause, said] : kCauses) {
-      if (cause == QLatin1String(hostCause)) {
-        text += QStringLiteral("(") + QString::fromUtf8(said) + QStringLiteral(")");
-        break;
-      }
-    }
-    return text;
+  if (fault.kind != tarvik::SplitFault::Kind::Drawing) return QString();
+  QString text;
+  switch (fault.file.step) {
+    case cadhost::FileStep::Open:
+      text = QStringLiteral("无法打开图纸");
+      break;
+    case cadhost::FileStep::Read:
+      text = QStringLiteral("无法读取图纸");
+      break;
+    default:
+      return QString();
   }
-  return QString();
+  const QString cause = fault.hostCode == cadhost::HostError::NotRegularFile
+                            ? QStringLiteral("不是普通文件")
+                            : readRefusal(fault.file.systemError);
+  if (!cause.isEmpty()) text += QStringLiteral("(") + cause + QStringLiteral(")");
+  return text;
 }
 
 }  // namespace
@@ -202,11 +208,21 @@ QString whyFolderCannotBeCreated(const QString& folder) {
   return QString();
 }
 
+tarvik::SplitFault splitFaultOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const tarvik::SplitError& e) {
+    return e.fault();
+  } catch (...) {
+    return {};
+  }
+}
+
 QString splitFailureReason(const QString& drawing, const QString& outputFolder,
-                           const QString& detail) {
-  // Said from the detail, not from the file as it is now: a drawing that could not be opened
+                           const QString& detail, const tarvik::SplitFault& fault) {
+  // Said from the fault, not from the file as it is now: a drawing that could not be opened
   // may be readable again, or gone, by the time this is said.
-  if (const QString why = sourceFailure(drawing, detail); !why.isEmpty()) {
+  if (const QString why = sourceFailure(fault); !why.isEmpty()) {
     return why + QStringLiteral(": ") + detail;
   }
   QString reason;
@@ -221,15 +237,13 @@ QString splitFailureReason(const QString& drawing, const QString& outputFolder,
       reason = QStringLiteral("不是DXF图纸");
       break;
     case DrawingKind::Dxf:
-      if (isReadFailure(detail)) {
-        const QString place = placeIn(detail);
-        reason = QStringLiteral("DXF图纸已损坏") +
-                 (place.isEmpty() ? QString() : QStringLiteral("(") + place + QStringLiteral(")"));
+      if (const QString place = placeIn(fault); !place.isEmpty()) {
+        reason = QStringLiteral("DXF图纸已损坏(") + place + QStringLiteral(")");
       } else if (const QString why = whyFolderCannotBeCreated(outputFolder); !why.isEmpty()) {
         reason = QStringLiteral("无法创建输出文件夹") + quoted(outputFolder) + QStringLiteral("(") +
                  why + QStringLiteral(")");
       } else {
-        reason = framesFailure(detail);
+        reason = framesFailure(fault);
       }
       break;
     case DrawingKind::Unreadable:

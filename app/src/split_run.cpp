@@ -120,8 +120,10 @@ int SplitRun::splitRows(const QString& outFolder, SaveMode mode) {
       // The status bar says first, in the program's words, what is wrong with the drawing or
       // its folder, and then the component's detail.
       const ErrorText error = errorText(std::current_exception());
-      throw sheetcut::Error(error.number,
-                            splitFailureReason(path, childFolder, error.description).toStdString());
+      const tarvik::SplitFault fault = splitFaultOf(std::current_exception());
+      throw sheetcut::Error(
+          error.number,
+          splitFailureReason(path, childFolder, error.description, fault).toStdString());
     }
     // No frame, no split drawing and no folder: not a failure of the drawing, yet nothing to
     // show for it.

@@ -19,18 +19,22 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <clocale>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
 #include "acceptance_drawings.h"
 #include "app_test_support.h"
 #include "dxf/dxf_io.h"
+#include "other_user.h"
 #include "sheet_fixture.h"
 #include "sheetcut_app/main_window.h"
 #include "sheetcut_app/program.h"
 #include "sheetcut_app/split_run.h"
 #include "sheetgen/sheet_set.h"
+#include "test_locale.h"
 
 using namespace sheetcut::app;
 
@@ -366,6 +370,64 @@ TEST_F(MainRoadTest, DrawingsThatCannotBeOpenedAreSaidWhyInChinese) {
   EXPECT_EQ(digest(root / "Bad/locked.dxf"), planDigest);
   EXPECT_EQ(QDir(root / "Bad").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
             (QStringList{"locked.dxf", "pipe.dxf", "sock.dxf"}));
+}
+
+// The whole tree as the user's own, as a home folder is.
+void giveTo(const QString& folder, uid_t uid, gid_t gid) {
+  const std::filesystem::path top = QFile::encodeName(folder).toStdString();
+  ASSERT_EQ(::chown(top.c_str(), uid, gid), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(top)) {
+    ASSERT_EQ(::lchown(entry.path().c_str(), uid, gid), 0) << entry.path();
+  }
+}
+
+// As an ordinary user, with the locale of a Chinese desktop and with C.UTF-8, a drawing the user
+// may not read and an output folder the user may not write into are said alike: the cause in the
+// program's words (from the component's error numbers, never from the system's translated text),
+// then the component's English detail.
+TEST_F(MainRoadTest, AnOrdinaryUserIsToldTheCauseAlikeUnderEveryLocale) {
+  const sheetcut::testing::OtherUser nobody;
+  SHEETCUT_REQUIRE_OTHER_USER(nobody);
+  const std::string why = sheetcut::testing::provideLocale("zh_CN.UTF-8");
+  if (!why.empty()) GTEST_SKIP() << why;
+  const QString locked = root / "Bad/locked.dxf";
+  ASSERT_TRUE(QDir().mkpath(root / "Bad"));
+  ASSERT_TRUE(QFile::copy(plan, locked));
+  // Split beside the drawing, into a folder that is there but may not be written.
+  const QString children = root / "Proj/PLAN";
+  ASSERT_TRUE(QDir().mkpath(children));
+  ASSERT_NO_FATAL_FAILURE(giveTo(root.path(), nobody.uid(), nobody.gid()));
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(children).constData(), 0555), 0);
+
+  const QString unreadable =
+      "1拆分发生异常, 原因: \r\n无法打开图纸(没有读取权限): Cannot open the drawing \"" + locked +
+      "\": cannot open the drawing " + locked + ": Permission denied";
+  const QString unwritable =
+      "1拆分发生异常, 原因: \r\n5个图框没有写入(没有写入权限): 5 of the frames of \"" + plan +
+      "\" were not written or not plotted: frame 1 \"";
+  QString first;
+  for (const char* locale : {"zh_CN.UTF-8", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const QString said = QString::fromStdString(nobody.run([&] {
+      if (std::setlocale(LC_ALL, locale) == nullptr) return std::string("<no locale>");
+      splitAlone(locked);
+      const QString openFailure = status;
+      splitAlone(plan);
+      return (openFailure + QChar(u'\0') + status).toStdString();
+    }));
+    const QStringList lines = said.split(QChar(u'\0'));
+    ASSERT_EQ(lines.size(), 2) << said.toStdString();
+    EXPECT_EQ(lines[0], unreadable);
+    EXPECT_TRUE(lines[1].startsWith(unwritable)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(children + "/A123-B567-08.dxf: Permission denied"))
+        << lines[1].toStdString();
+    // The same words under every locale: a report pasted from any desktop reads alike.
+    if (first.isEmpty()) first = said;
+    EXPECT_EQ(said, first);
+  }
+  EXPECT_TRUE(namesIn(children).isEmpty());
+  expectSourcesAndReportUnchanged();
 }
 
 TEST_F(MainRoadTest, ThroughTheWindow) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sheetcut/error.h>
+#include <tarvik/split_error.h>
 
 #include <QFile>
+#include <cerrno>
 
 #include "app_test_support.h"
 #include "sheetcut_app/split_run.h"
@@ -186,7 +188,17 @@ TEST_F(SplitRunTest, FramesThatCouldNotBeWrittenAreSaidFirstInChinese) {
                          folder /
                              "Proj/D1/A-2.dxf: "
                              "Permission denied";
-  cad.onSplit = [&](const QString&) { throw sheetcut::Error(1, detail.toStdString()); };
+  tarvik::SplitFault fault;
+  fault.kind = tarvik::SplitFault::Kind::Frames;
+  fault.framesFailed = 2;
+  for (int n = 1; n <= 2; ++n) {
+    tarvik::FrameFault frame;
+    frame.frame = n;
+    frame.cause = tarvik::FrameFault::Cause::System;
+    frame.file = cadhost::FileFault::ofStep(cadhost::FileStep::Write, EACCES);
+    fault.frames.push_back(frame);
+  }
+  cad.onSplit = [&](const QString&) { throw tarvik::SplitError(1, detail.toStdString(), fault); };
   run.StartSplit({SaveMode::OwnFolder, "", "字母 - 字母 - 数字"});
   EXPECT_EQ(status(), "1拆分发生异常, 原因: \r\n2个图框没有写入(没有写入权限): " + detail);
   EXPECT_EQ(list.picture(0), "err");

@@ -23,10 +23,11 @@ void ensureFolder(const QString& path) {
   const std::filesystem::path p(QFile::encodeName(path).toStdString());
   if (std::filesystem::is_directory(p, ec)) return;
   if (!std::filesystem::create_directory(p, ec) || ec) {
-    throw sheetcut::Error(sheetcut::errnum::kPathNotFound,
-                          "Cannot create the folder \"" + path.toStdString() +
-                              "\": " + (ec ? ec.message() : std::string("it exists as a file")),
-                          "CAD.ModPath");
+    throw sheetcut::Error(
+        sheetcut::errnum::kPathNotFound,
+        "Cannot create the folder \"" + path.toStdString() + "\": " +
+            (ec ? cadhost::systemErrorText(ec.value()) : std::string("it exists as a file")),
+        "CAD.ModPath");
   }
 }
 

@@ -37,7 +37,7 @@ void createFolder(const QString& path) {
   if (!std::filesystem::is_directory(p)) {
     fail(sheetcut::errnum::kPathNotFound,
          QStringLiteral("Cannot create the folder \"%1\": %2")
-             .arg(path, ec ? QString::fromStdString(ec.message())
+             .arg(path, ec ? QString::fromStdString(cadhost::systemErrorText(ec.value()))
                            : QStringLiteral("a file of that name is in the way")));
   }
 }

@@ -2,6 +2,7 @@
 
 #include "tarvik/form_ctrl.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #include <QFile>
@@ -18,16 +19,23 @@ void SetTopMost(QWidget* window, bool topMost) {
   if (wasVisible) window->show();
 }
 
-void MakeDir(const QString& path) {
+int MakeDir(const QString& path) {
   QString full = path;
   if (!full.endsWith(u'/')) full += u'/';
-  // Create every prefix that ends at a "/", left to right, ignoring each result.
+  int error = 0;
+  // Create every prefix that ends at a "/", left to right, going on past each failure.
   for (qsizetype i = full.indexOf(u'/'); i >= 0; i = full.indexOf(u'/', i + 1)) {
     const QString prefix = full.left(i + 1);
     if (prefix == QStringLiteral("//")) continue;
+    const std::filesystem::path level = QFile::encodeName(prefix).toStdString();
     std::error_code ec;
-    std::filesystem::create_directory(QFile::encodeName(prefix).toStdString(), ec);
+    std::filesystem::create_directory(level, ec);
+    std::error_code ignored;
+    if (error == 0 && !std::filesystem::is_directory(level, ignored)) {
+      error = ec ? ec.value() : ENOTDIR;
+    }
   }
+  return error;
 }
 
 }  // namespace tarvik::FormCtrl

@@ -18,6 +18,7 @@
 #include "tarvik/constants.h"
 #include "tarvik/form_ctrl.h"
 #include "tarvik/pointer_scope.h"
+#include "tarvik/split_error.h"
 #include "tarvik/strip_sizing.h"
 
 namespace tarvik {
@@ -38,6 +39,16 @@ constexpr int kMaxNameClashes = 10000;
 
 [[noreturn]] void fail(long number, const QString& text) {
   throw sheetcut::Error(number, text.toStdString(), kSource);
+}
+
+[[noreturn]] void fail(long number, const QString& text, SplitFault fault) {
+  throw SplitError(number, text.toStdString(), std::move(fault), kSource);
+}
+
+SplitFault splitFault(SplitFault::Kind kind) {
+  SplitFault fault;
+  fault.kind = kind;
+  return fault;
 }
 
 // The name without the drawing extension.
@@ -128,7 +139,8 @@ void SplitRun::open() {
     // The system would open the file named by the part before the NUL.
     fail(sheetcut::errnum::kFileNotFound,
          QStringLiteral("The drawing path \"%1\" holds a NUL character")
-             .arg(QString(dwgPath_).replace(QChar(u'\0'), u'?')));
+             .arg(QString(dwgPath_).replace(QChar(u'\0'), u'?')),
+         splitFault(SplitFault::Kind::PathHoldsNul));
   }
   if (dwgPath_.isEmpty()) {
     try {
@@ -142,8 +154,12 @@ void SplitRun::open() {
     try {
       doc_ = cad_.acadApp->documents().open(dwgPath_.toStdString());
     } catch (const cadhost::HostError& e) {
+      SplitFault fault = splitFault(SplitFault::Kind::Drawing);
+      fault.hostCode = e.code();
+      fault.file = e.fault();
       fail(sheetcut::errnum::kFileNotFound,
-           QStringLiteral("Cannot open the drawing \"%1\": %2").arg(dwgPath_, e.what()));
+           QStringLiteral("Cannot open the drawing \"%1\": %2").arg(dwgPath_, e.what()),
+           std::move(fault));
     }
     opened_ = true;
     workPath_ = dwgPath_;
@@ -265,12 +281,12 @@ void SplitRun::writeFrame(const RectType& frame) {
   const cadhost::Point3 p1{frame.X0, frame.Y0, 0};
   const cadhost::Point3 p2{frame.X1, frame.Y1, 0};
 
-  FormCtrl::MakeDir(outputFolder_);
+  const int folderError = FormCtrl::MakeDir(outputFolder_);
   std::error_code ec;
   const bool folderReady = std::filesystem::is_directory(outputFolder_.toStdString(), ec);
 
   if (analyses()) {
-    analyseFrame(minPoint, maxPoint, folderReady);
+    analyseFrame(minPoint, maxPoint, folderReady, folderError);
   } else {
     // The drawing number, else the source's name with the running number; never a file that
     // is there already.
@@ -281,9 +297,7 @@ void SplitRun::writeFrame(const RectType& frame) {
     if (!cad_.PlotCfg.isEmpty()) plotFrame(baseName(name), minPoint, maxPoint);
     selectFrame(p1, p2, false);
     if (!folderReady) {
-      failures_.push_back(
-          {n_, baseName(name),
-           QStringLiteral("the folder \"%1\" cannot be created").arg(outputFolder_)});
+      recordFolderFailure(baseName(name), folderError);
     } else {
       writeChild(names, name);
     }
@@ -302,7 +316,7 @@ void SplitRun::writeChild(ChildNames& names, QString name) {
       return;
     } catch (const cadhost::HostError& e) {
       if (e.code() != cadhost::HostError::Exists || clashes == kMaxNameClashes) {
-        failures_.push_back({n_, baseName(name), QString::fromUtf8(e.what())});
+        recordWriteFailure(baseName(name), e);
         return;
       }
     }
@@ -335,7 +349,8 @@ class ChildReportKeys {
 
 }  // namespace
 
-void SplitRun::analyseFrame(const Point3d& minPoint, const Point3d& maxPoint, bool folderReady) {
+void SplitRun::analyseFrame(const Point3d& minPoint, const Point3d& maxPoint, bool folderReady,
+                            int folderError) {
   const cadhost::Point3 p1{minPoint[0], minPoint[1], 0};
   const cadhost::Point3 p2{maxPoint[0], maxPoint[1], 0};
   // The child is named by a fresh GUID; the analysis writes its report section under that name.
@@ -374,17 +389,18 @@ void SplitRun::analyseFrame(const Point3d& minPoint, const Point3d& maxPoint, bo
       // No child, and no report section, for a frame whose title block was not recognised or
       // could not be read; the caller learns of it.
       selectFrame(p1, p2, true);
-      failures_.push_back(
-          {n_,
-           {},
-           failure.isEmpty() ? QStringLiteral("its title block was not recognised") : failure});
-      if (failure.isEmpty()) ++unrecognised_;
+      if (failure.isEmpty()) {
+        recordFailure({}, QStringLiteral("its title block was not recognised"),
+                      FrameFault::Cause::Unrecognised);
+        ++unrecognised_;
+      } else {
+        recordFailure({}, failure, FrameFault::Cause::Other);
+      }
       analysed = false;
     } else {
       selectFrame(p1, p2, false);
       if (!folderReady) {
-        failures_.push_back(
-            {n_, guid, QStringLiteral("the folder \"%1\" cannot be created").arg(outputFolder_)});
+        recordFolderFailure(guid, folderError);
       } else {
         try {
           doc_.wblock(path.toStdString(), set_, cadhost::WriteMode::NoReplace);
@@ -394,15 +410,17 @@ void SplitRun::analyseFrame(const Point3d& minPoint, const Point3d& maxPoint, bo
           if (!reportFailure.isEmpty()) {
             std::error_code ec;
             std::filesystem::remove(path.toStdString(), ec);
-            failures_.push_back(
-                {n_, ec ? guid : QString(),
-                 ec ? QStringLiteral(
-                          "%1; the child \"%2\" it does not name could not be removed: %3")
-                          .arg(reportFailure, path, QString::fromStdString(ec.message()))
-                    : reportFailure});
+            recordFailure(
+                ec ? guid : QString(),
+                ec ? QStringLiteral(
+                         "%1; the child \"%2\" it does not name could not be removed: %3")
+                         .arg(reportFailure, path,
+                              QString::fromStdString(cadhost::systemErrorText(ec.value())))
+                   : reportFailure,
+                FrameFault::Cause::Other);
           }
         } catch (const cadhost::HostError& e) {
-          failures_.push_back({n_, guid, QString::fromUtf8(e.what())});
+          recordWriteFailure(guid, e);
         }
       }
     }
@@ -416,12 +434,39 @@ void SplitRun::plotFrame(const QString& name, const Point3d& minPoint, const Poi
   // The plot shows its own messages; a frame that is not plotted is still written, and the
   // caller learns of it at the end.
   QString cause;
+  cadhost::FileFault file;
   try {
-    cause = cad_.plotWindow(name, minPoint, maxPoint);
+    cause = cad_.plotWindow(name, minPoint, maxPoint, &file);
   } catch (const sheetcut::Error& e) {
     cause = QString::fromUtf8(e.what());
   }
-  if (!cause.isEmpty()) failures_.push_back({n_, name, QStringLiteral("not plotted: ") + cause});
+  if (cause.isEmpty()) return;
+  recordFailure(name, QStringLiteral("not plotted: ") + cause,
+                file.systemError != 0 ? FrameFault::Cause::System : FrameFault::Cause::Other, file,
+                true);
+}
+
+void SplitRun::recordFailure(const QString& name, const QString& cause, FrameFault::Cause why,
+                             cadhost::FileFault file, bool plot) {
+  FrameFault fault;
+  fault.frame = n_;
+  fault.plot = plot;
+  fault.cause = why;
+  fault.file = file;
+  failures_.push_back({fault, name, cause});
+}
+
+void SplitRun::recordWriteFailure(const QString& name, const cadhost::HostError& e) {
+  const FrameFault::Cause why = e.code() == cadhost::HostError::Exists ? FrameFault::Cause::Exists
+                                : e.fault().systemError != 0           ? FrameFault::Cause::System
+                                                                       : FrameFault::Cause::Other;
+  recordFailure(name, QString::fromUtf8(e.what()), why, e.fault());
+}
+
+void SplitRun::recordFolderFailure(const QString& name, int folderError) {
+  recordFailure(name, QStringLiteral("the folder \"%1\" cannot be created").arg(outputFolder_),
+                FrameFault::Cause::FolderNotCreated,
+                cadhost::FileFault::ofStep(cadhost::FileStep::CreateFolder, folderError));
 }
 
 void SplitRun::selectFrame(const cadhost::Point3& p1, const cadhost::Point3& p2, bool crossing) {
@@ -451,7 +496,21 @@ void SplitRun::restore(bool close) noexcept {
 
 void SplitRun::raiseFailures() const {
   const QString text = failureText();
-  if (!text.isEmpty()) fail(sheetcut::errnum::kGeneric, text);
+  if (text.isEmpty()) return;
+  SplitFault fault;
+  if (!failures_.empty()) {
+    fault = splitFault(SplitFault::Kind::Frames);
+    for (const Failure& f : failures_) fault.frames.push_back(f.fault);
+    fault.framesFailed = failedFrames();
+  }
+  fail(sheetcut::errnum::kGeneric, text, std::move(fault));
+}
+
+int SplitRun::failedFrames() const {
+  int failed = 0;
+  for (std::size_t i = 0; i < failures_.size(); ++i)
+    if (i == 0 || failures_[i].fault.frame != failures_[i - 1].fault.frame) ++failed;
+  return failed;
 }
 
 QString SplitRun::failureText() const {
@@ -460,9 +519,10 @@ QString SplitRun::failureText() const {
   QStringList frames;
   for (std::size_t i = 0; i < failures_.size() && i < kFailuresNamed; ++i) {
     const Failure& f = failures_[i];
+    const int n = f.fault.frame;
     frames << (f.name.isEmpty()
-                   ? QStringLiteral("frame %1: %2").arg(f.n).arg(f.cause)
-                   : QStringLiteral("frame %1 \"%2\": %3").arg(f.n).arg(f.name, f.cause));
+                   ? QStringLiteral("frame %1: %2").arg(n).arg(f.cause)
+                   : QStringLiteral("frame %1 \"%2\": %3").arg(n).arg(f.name, f.cause));
   }
   if (failures_.size() > kFailuresNamed) {
     frames << QStringLiteral("and %1 more").arg(failures_.size() - kFailuresNamed);
@@ -471,12 +531,8 @@ QString SplitRun::failureText() const {
   if (unrecognised_ > 0 && !cad_.ModListError().isEmpty()) {
     frames.prepend(cad_.ModListError());
   }
-  // A frame may fail twice (its plot and its write), one after the other: counted once.
-  std::size_t failed = 0;
-  for (std::size_t i = 0; i < failures_.size(); ++i)
-    if (i == 0 || failures_[i].n != failures_[i - 1].n) ++failed;
   return QStringLiteral("%1 of the frames of \"%2\" were not written or not plotted: %3")
-      .arg(failed)
+      .arg(failedFrames())
       .arg(workPath_, frames.join(QStringLiteral("; ")));
 }
 

@@ -13,6 +13,7 @@
 #include "tarvik/cad.h"
 #include "tarvik/child_naming.h"
 #include "tarvik/records.h"
+#include "tarvik/split_error.h"
 
 namespace tarvik {
 
@@ -29,14 +30,14 @@ class SplitRun {
   // The frames that could not be written, as one description naming the drawing and each
   // frame; "" when every frame was written.
   QString failureText() const;
-  // Raises failureText as an error when it is not "".
+  // Raises failureText as a SplitError, with every frame's fault, when it is not "".
   void raiseFailures() const;
 
  private:
   struct Failure {
-    int n;         // running number of the frame
-    QString name;  // the child's name, "" when none was chosen yet
-    QString cause;
+    FrameFault fault;  // its running number, and why as values
+    QString name;      // the child's name, "" when none was chosen yet
+    QString cause;     // why in words, for the description
   };
   enum class Outcome { Finished, Stopped };
 
@@ -61,13 +62,24 @@ class SplitRun {
   // takes it first, under the next free name of `names`; a failure is recorded.
   void writeChild(ChildNames& names, QString name);
   // The analysis branch: the frame is written under a GUID when its title block is read.
-  void analyseFrame(const Point3d& minPoint, const Point3d& maxPoint, bool folderReady);
+  // `folderError`: why the output folder could not be created, when it could not.
+  void analyseFrame(const Point3d& minPoint, const Point3d& maxPoint, bool folderReady,
+                    int folderError);
   // Plots the frame's window under `name` by the plot settings; a frame not plotted as set is
   // recorded.
   void plotFrame(const QString& name, const Point3d& minPoint, const Point3d& maxPoint);
   // Selects the frame's entities, window or crossing.
   void selectFrame(const cadhost::Point3& p1, const cadhost::Point3& p2, bool crossing);
   void renewSelectionSet();
+  // Records that frame n_ was not written (or, with `plot`, not plotted).
+  void recordFailure(const QString& name, const QString& cause, FrameFault::Cause why,
+                     cadhost::FileFault file = {}, bool plot = false);
+  // Records that frame n_ was not written because the host refused the write.
+  void recordWriteFailure(const QString& name, const cadhost::HostError& e);
+  // Records that frame n_ was not written because its folder could not be created.
+  void recordFolderFailure(const QString& name, int folderError);
+  // The frames that failed: a frame that failed twice, its plot and its write, counts once.
+  int failedFrames() const;
   // Ends and takes back the undo group; closes the drawing when this call opened it and
   // `close` is true. Runs once; never raises.
   void restore(bool close) noexcept;

@@ -5,6 +5,7 @@
 
 #include "template_list_file.h"
 
+#include <cadhost/host_error.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -97,7 +98,7 @@ bool readTemplateListFile(const QString& path, std::vector<BlkTYpe>& list, int& 
   if (const int error = sheetcut::readRegularFile(name, bytes); error != 0) {
     if (error == ENOENT) return refuse(QStringLiteral("the file does not exist"));
     const std::string special = error == EINVAL ? sheetcut::nonRegularFileReason(name) : "";
-    return refuse(special.empty() ? QString::fromLocal8Bit(std::strerror(error))
+    return refuse(special.empty() ? QString::fromStdString(cadhost::systemErrorText(error))
                                   : QString::fromStdString(special));
   }
   const QByteArray data = QByteArray::fromStdString(bytes);

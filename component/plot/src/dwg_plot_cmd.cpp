@@ -90,7 +90,8 @@ void CAD::DwgPlotCmd(QString strFileName, Point3d& Pmin, Point3d& Pmax) {
   plotWindow(std::move(strFileName), Pmin, Pmax);
 }
 
-QString CAD::plotWindow(QString strFileName, Point3d Pmin, Point3d Pmax) {
+QString CAD::plotWindow(QString strFileName, Point3d Pmin, Point3d Pmax,
+                        cadhost::FileFault* fault) {
   if (PlotCfg.isEmpty()) return {};
   if (!acadApp) return QStringLiteral("the drawing host is not running");
   const QString driver = setting(PlotCfg, "驱动");
@@ -272,6 +273,7 @@ QString CAD::plotWindow(QString strFileName, Point3d Pmin, Point3d Pmax) {
       doc.plot().plotToFile(file.toStdString());
     }
   } catch (const cadhost::HostError& e) {
+    if (fault != nullptr) *fault = e.fault();
     report((plotsToDevice(folder) ? QStringLiteral("设置【打印机】出错: ")
                                   : QStringLiteral("设置【打印文件】出错: ")) +
            QString::fromUtf8(e.what()));

@@ -1,5 +1,6 @@
 #include "ghostscript.h"
 
+#include <cadhost/host_error.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -56,7 +57,7 @@ ProgramResult runGhostscript(const QStringList& arguments) {
   close(fds[0]);
   if (rc != 0) {
     result.errorTail = QStringLiteral("Ghostscript (gs) cannot be started: ") +
-                       QString::fromLocal8Bit(strerror(rc));
+                       QString::fromStdString(cadhost::systemErrorText(rc));
     return result;
   }
   int status = 0;

@@ -1,5 +1,6 @@
 #include "tarvik/file_replace.h"
 
+#include <cadhost/host_error.h>
 #include <sheetcut/error.h>
 #include <sheetcut/file_lock.h>
 #include <sheetcut/file_replacement.h>
@@ -51,7 +52,7 @@ std::optional<QByteArray> readWholeFile(const QString& path, std::string& why) {
   if (err == 0) return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
   why = err == EWOULDBLOCK ? "another program is writing it (locked for more than " +
                                  std::to_string(sheetcut::kLockPatience.count()) + " s)"
-                           : std::strerror(err);
+                           : cadhost::systemErrorText(err);
   return std::nullopt;
 }
 

@@ -99,7 +99,8 @@ class Reader {
 
  private:
   [[noreturn]] void fail(std::uint64_t position, const std::string& what) const {
-    throw HostError(HostError::BadFile, name_ + ": " + source_.describe(position) + ": " + what);
+    throw HostError(HostError::BadFile, name_ + ": " + source_.describe(position) + ": " + what,
+                    FileFault::at(source_.place(position)));
   }
 
   std::string codeText() const { return std::to_string(cur_.code); }
@@ -453,26 +454,31 @@ model::Drawing readDxf(std::string_view bytes, const std::string& nameForMessage
 }
 
 model::Drawing readDxfFile(const std::string& path) {
+  // A system error of a step, with the system's words in English.
+  const auto systemError = [&](FileStep step, int err) {
+    const char* verb =
+        step == FileStep::Open ? "cannot open the drawing " : "cannot read the drawing ";
+    return HostError(err == ENOENT ? HostError::NotFound : HostError::Io,
+                     verb + path + ": " + systemErrorText(err), FileFault::ofStep(step, err));
+  };
   // Opened without blocking: a named pipe would otherwise hold open() until a writer came.
   // Only a regular file is read; the flag is cleared before reading it.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    int err = errno;
-    throw HostError(err == ENOENT ? HostError::NotFound : HostError::Io,
-                    "cannot open the drawing " + path + ": " + std::strerror(err));
-  }
+  if (fd < 0) throw systemError(FileStep::Open, errno);
   FileCloser closer(fd);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    throw HostError(HostError::Io, "cannot open the drawing " + path + ": not a regular file");
+  if (::fstat(fd, &st) != 0) throw systemError(FileStep::Open, errno);
+  if (!S_ISREG(st.st_mode))
+    throw HostError(HostError::NotRegularFile,
+                    "cannot open the drawing " + path + ": not a regular file",
+                    FileFault::ofStep(FileStep::Open));
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    throw HostError(HostError::Io, "cannot open the drawing " + path + ": " + std::strerror(errno));
+    throw systemError(FileStep::Open, errno);
 
   char head[32];
   ssize_t n = ::pread(fd, head, sizeof head, 0);
-  if (n < 0)
-    throw HostError(HostError::Io, "cannot read the drawing " + path + ": " + std::strerror(errno));
+  if (n < 0) throw systemError(FileStep::Read, errno);
   std::string_view headView(head, static_cast<size_t>(n));
   if (looksLikeDwg(headView)) refuseDwg(path);
   if (headView.starts_with(kBinarySentinel)) {
@@ -482,9 +488,7 @@ model::Drawing readDxfFile(const std::string& path) {
     while (done < bytes.size()) {
       ssize_t r = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
       if (r < 0 && errno == EINTR) continue;
-      if (r < 0)
-        throw HostError(HostError::Io,
-                        "cannot read the drawing " + path + ": " + std::strerror(errno));
+      if (r < 0) throw systemError(FileStep::Read, errno);
       if (r == 0) break;
       done += static_cast<size_t>(r);
     }

@@ -325,7 +325,8 @@ bool placeWithoutReplacing(const std::string& tmp, const std::string& path,
     err = errno;
   }
   if (err == EEXIST)
-    throw HostError(HostError::Exists, "cannot write the drawing " + path + ": the file exists");
+    throw HostError(HostError::Exists, "cannot write the drawing " + path + ": the file exists",
+                    FileFault::ofStep(FileStep::Write, err));
   throw ioError(err);
 }
 
@@ -339,7 +340,9 @@ std::string writeDxf(const model::Drawing& drawing) {
 
 void writeDxfFile(const model::Drawing& drawing, const std::string& path, WriteMode mode) {
   auto ioError = [&](int err) {
-    return HostError(HostError::Io, "cannot write the drawing " + path + ": " + std::strerror(err));
+    return HostError(HostError::Io,
+                     "cannot write the drawing " + path + ": " + systemErrorText(err),
+                     FileFault::ofStep(FileStep::Write, err));
   };
   // A short name of fixed length: whatever the target's name, the temporary one fits beside it.
   std::string tmp = folderOf(path) + "/.cadhost-XXXXXX";

@@ -15,8 +15,10 @@
 namespace cadhost::dxf {
 namespace {
 
-[[noreturn]] void fail(const std::string& name, const std::string& where, const std::string& what) {
-  throw HostError(HostError::BadFile, name + ": " + where + ": " + what);
+[[noreturn]] void fail(const std::string& name, const TagSource& source, std::uint64_t position,
+                       const std::string& what) {
+  throw HostError(HostError::BadFile, name + ": " + source.describe(position) + ": " + what,
+                  FileFault::at(source.place(position)));
 }
 
 std::string_view trimBlanks(std::string_view s) {
@@ -50,12 +52,12 @@ class AsciiSource : public TagSource {
         code > 32767) {
       // A blank line at the very end of a file is not a tag.
       if (text.empty() && atEnd()) return false;
-      fail(name_, describe(codeLineNo),
+      fail(name_, *this, codeLineNo,
            "the group code \"" + printableExcerpt(text) + "\" is not a number");
     }
     std::string_view value;
     if (!nextLine(value))
-      fail(name_, describe(codeLineNo),
+      fail(name_, *this, codeLineNo,
            "the file ends after group code " + std::to_string(code) + " without its value");
     tag.code = code;
     tag.value = value;
@@ -63,9 +65,7 @@ class AsciiSource : public TagSource {
     return true;
   }
 
-  std::string describe(std::uint64_t position) const override {
-    return "line " + std::to_string(position);
-  }
+  FilePlace::Unit unit() const override { return FilePlace::Line; }
 
   TextLayout layout() const { return layout_; }
 
@@ -95,8 +95,10 @@ class AsciiSource : public TagSource {
     while (filled < storage_.size()) {
       ssize_t n = ::read(fd_, storage_.data() + filled, storage_.size() - filled);
       if (n < 0) {
-        if (errno == EINTR) continue;
-        throw HostError(HostError::Io, name_ + ": cannot read the file: " + std::strerror(errno));
+        const int err = errno;
+        if (err == EINTR) continue;
+        throw HostError(HostError::Io, name_ + ": cannot read the file: " + systemErrorText(err),
+                        FileFault::ofStep(FileStep::Read, err));
       }
       if (n == 0) {
         eof_ = true;
@@ -178,7 +180,7 @@ class BinarySource : public TagSource {
     switch (valueKindOf(code)) {
       case ValueKind::String: {
         const void* end = std::memchr(data_.data() + pos_, 0, data_.size() - pos_);
-        if (!end) fail(name_, describe(start), "the file ends inside a text value");
+        if (!end) fail(name_, *this, start, "the file ends inside a text value");
         size_t len = static_cast<const char*>(end) - (data_.data() + pos_);
         tag.value = data_.substr(pos_, len);
         pos_ += len + 1;
@@ -210,7 +212,7 @@ class BinarySource : public TagSource {
         break;
       case ValueKind::Chunk: {
         size_t len = static_cast<size_t>(readLe(1, start));
-        if (pos_ + len > data_.size()) fail(name_, describe(start), "the file ends inside data");
+        if (pos_ + len > data_.size()) fail(name_, *this, start, "the file ends inside data");
         static constexpr char kHex[] = "0123456789ABCDEF";
         text_.clear();
         for (size_t i = 0; i < len; ++i) {
@@ -223,18 +225,16 @@ class BinarySource : public TagSource {
         break;
       }
       case ValueKind::Unknown:
-        fail(name_, describe(start), "unknown group code " + std::to_string(code));
+        fail(name_, *this, start, "unknown group code " + std::to_string(code));
     }
     return true;
   }
 
-  std::string describe(std::uint64_t position) const override {
-    return "byte offset " + std::to_string(position);
-  }
+  FilePlace::Unit unit() const override { return FilePlace::Byte; }
 
  private:
   std::uint64_t readLe(size_t n, std::uint64_t start) {
-    if (pos_ + n > data_.size()) fail(name_, describe(start), "the file ends inside a value");
+    if (pos_ + n > data_.size()) fail(name_, *this, start, "the file ends inside a value");
     std::uint64_t v = 0;
     for (size_t i = 0; i < n; ++i)
       v |= static_cast<std::uint64_t>(static_cast<unsigned char>(data_[pos_ + i])) << (8 * i);
@@ -250,6 +250,10 @@ class BinarySource : public TagSource {
 };
 
 }  // namespace
+
+std::string TagSource::describe(std::uint64_t position) const {
+  return (unit() == FilePlace::Line ? "line " : "byte offset ") + std::to_string(position);
+}
 
 ValueKind valueKindOf(int code) {
   auto in = [code](int lo, int hi) { return code >= lo && code <= hi; };

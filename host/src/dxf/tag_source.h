@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "cadhost/host_error.h"
+
 namespace cadhost::dxf {
 
 struct RawTag {
@@ -25,8 +27,11 @@ class TagSource {
   // The next tag, or false at the end of the input. A malformed tag throws HostError
   // (BadFile) naming the file and the position.
   virtual bool next(RawTag& tag) = 0;
+  // What a position counts: lines (ASCII) or bytes (binary).
+  virtual FilePlace::Unit unit() const = 0;
+  FilePlace place(std::uint64_t position) const { return {unit(), position}; }
   // "line 12" or "byte offset 345".
-  virtual std::string describe(std::uint64_t position) const = 0;
+  std::string describe(std::uint64_t position) const;
 };
 
 // The sentinel that starts a binary DXF file.

@@ -60,7 +60,8 @@ void PlotFileStream::close() {
 
 void PlotFileStream::fail(int error) const {
   throw HostError(HostError::Io,
-                  "cannot write the plot file " + name_ + ": " + std::strerror(error));
+                  "cannot write the plot file " + name_ + ": " + systemErrorText(error),
+                  FileFault::ofStep(FileStep::Write, error));
 }
 
 void writePlotFile(const PlotFile& file, std::string_view bytes) {

@@ -120,7 +120,7 @@ bool runProgram(const std::vector<std::string>& args, std::string& errors) {
   close(pipeEnds[1]);
   if (spawned != 0) {
     close(pipeEnds[0]);
-    errors = std::string("cannot run ") + argv[0] + ": " + std::strerror(spawned);
+    errors = std::string("cannot run ") + argv[0] + ": " + systemErrorText(spawned);
     return false;
   }
   char buf[512];

@@ -99,7 +99,9 @@ void renderToFile(const PlotRequest& request, const std::string& path) {
     std::error_code ec;
     std::filesystem::rename(temp, path, ec);
     if (ec)
-      throw HostError(HostError::Io, "cannot write the plot file " + path + ": " + ec.message());
+      throw HostError(HostError::Io,
+                      "cannot write the plot file " + path + ": " + systemErrorText(ec.value()),
+                      FileFault::ofStep(FileStep::Write, ec.value()));
   } catch (...) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);

@@ -2,8 +2,10 @@
 // with pdfinfo, Ghostscript, pdftotext and hp2xx.
 
 #include <sheetcut/error.h>
+#include <tarvik/split_error.h>
 
 #include <QFileInfo>
+#include <cerrno>
 
 #include "plot_files.h"
 #include "plot_fixture.h"
@@ -153,6 +155,18 @@ TEST_F(SplitPlotTest, OnlyFramesThatFailToPlotAreListedInTheSplitsError) {
     const QString text = QString::fromStdString(e.description());
     EXPECT_TRUE(text.startsWith("2 of the frames of")) << e.description();
     EXPECT_EQ(text.count("not plotted: 设置【打印文件】出错: "), 2) << e.description();
+    // The same as values: each frame's plot, refused by the system for want of the folder.
+    const auto* split = dynamic_cast<const tarvik::SplitError*>(&e);
+    ASSERT_NE(split, nullptr);
+    EXPECT_EQ(split->fault().kind, tarvik::SplitFault::Kind::Frames);
+    EXPECT_EQ(split->fault().framesFailed, 2);
+    ASSERT_EQ(split->fault().frames.size(), 2u);
+    for (const tarvik::FrameFault& frame : split->fault().frames) {
+      EXPECT_TRUE(frame.plot);
+      EXPECT_EQ(frame.cause, tarvik::FrameFault::Cause::System);
+      EXPECT_EQ(frame.file.step, cadhost::FileStep::Write);
+      EXPECT_EQ(frame.file.systemError, ENOENT);
+    }
   }
   EXPECT_EQ(ui->messages().size(), 2u);
   EXPECT_EQ(QDir(path("children")).entryList(QDir::Files).size(), 2);

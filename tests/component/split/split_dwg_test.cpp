@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sheetcut/error.h>
+#include <sys/stat.h>
 #include <tarvik/cad.h>
+#include <tarvik/split_error.h>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 
 #include "qstring_printer.h"
 #include "split_fixture.h"
@@ -61,6 +64,24 @@ class SplitTest : public HostedCadTest {
     }
     return {};
   }
+  // The description and the fault a failed split raises; kind Other for an error without a
+  // fault, and a test failure when nothing is raised.
+  struct Failure {
+    QString description;
+    SplitFault fault;
+  };
+  Failure failureOf(const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const SplitError& e) {
+      return {QString::fromStdString(e.description()), e.fault()};
+    } catch (const sheetcut::Error& e) {
+      return {QString::fromStdString(e.description()), {}};
+    }
+    ADD_FAILURE() << "the split did not fail";
+    return {};
+  }
+  SplitFault faultOf(const std::function<void()>& f) { return failureOf(f).fault; }
 
   std::shared_ptr<StoppingUi> ui;
   QByteArray planBytes, bBytes;
@@ -139,9 +160,18 @@ TEST_F(SplitTest, OutputFolderBlockedByAFileFailsAfterTheOtherDrawing) {
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
   split(path("Proj/Plan.dxf"), path("Out/PLAN"));
-  const QString error = errorOf([&] { split(path("Proj/Sub Dir/b.dxf"), path("Out/B")); });
+  const auto [error, fault] = failureOf([&] { split(path("Proj/Sub Dir/b.dxf"), path("Out/B")); });
   EXPECT_TRUE(error.contains("frame 1")) << error.toStdString();
   EXPECT_TRUE(error.contains("B001-C002-1")) << error.toStdString();
+  // The same as values: the folder could not be created, the file being in the way.
+  EXPECT_EQ(fault.kind, SplitFault::Kind::Frames);
+  EXPECT_EQ(fault.framesFailed, 1);
+  ASSERT_EQ(fault.frames.size(), 1u);
+  EXPECT_EQ(fault.frames[0].frame, 1);
+  EXPECT_FALSE(fault.frames[0].plot);
+  EXPECT_EQ(fault.frames[0].cause, FrameFault::Cause::FolderNotCreated);
+  EXPECT_EQ(fault.frames[0].file.step, cadhost::FileStep::CreateFolder);
+  EXPECT_EQ(fault.frames[0].file.systemError, EEXIST);
   EXPECT_EQ(fileNames(path("Out/PLAN")).size(), 5);
   EXPECT_EQ(fileBytes(path("Out/B")), QByteArray());
   EXPECT_EQ(app->documents().count(), 0);  // the drawing was closed before the error
@@ -154,10 +184,17 @@ TEST_F(SplitTest, FrameThatCannotBeWrittenIsReportedAfterTheOthers) {
   ASSERT_TRUE(QDir().mkpath(deep));
   const std::string longNumber = "A" + std::string(300, 'x') + "-B-2";
   writeNamedFrames(spath("Proj/n.dxf"), {{'T', "A1-B1-1"}, {'T', longNumber}, {'T', "C1-D1-3"}});
-  const QString error = errorOf([&] { split(path("Proj/n.dxf"), deep); });
+  const auto [error, fault] = failureOf([&] { split(path("Proj/n.dxf"), deep); });
   EXPECT_TRUE(error.startsWith("1 of the frames")) << error.toStdString();
   EXPECT_TRUE(error.contains("frame 2 \"Axxx")) << error.toStdString();
   EXPECT_TRUE(error.contains("File name too long")) << error.toStdString();
+  EXPECT_EQ(fault.kind, SplitFault::Kind::Frames);
+  EXPECT_EQ(fault.framesFailed, 1);
+  ASSERT_EQ(fault.frames.size(), 1u);
+  EXPECT_EQ(fault.frames[0].frame, 2);
+  EXPECT_EQ(fault.frames[0].cause, FrameFault::Cause::System);
+  EXPECT_EQ(fault.frames[0].file.step, cadhost::FileStep::Write);
+  EXPECT_EQ(fault.frames[0].file.systemError, ENAMETOOLONG);
   EXPECT_EQ(fileNames(deep), (QStringList{"A1-B1-1.dxf", "C1-D1-3.dxf"}));
   EXPECT_EQ(app->documents().count(), 0);
 }
@@ -223,6 +260,44 @@ TEST_F(SplitTest, RefusedAndEmptyCallsWriteNothingAndTouchNoOtherDrawing) {
   ASSERT_EQ(app->documents().count(), 1);
   EXPECT_TRUE(app->activeDocument() == other);
   EXPECT_EQ(other.modelSpace().count(), entities);
+  EXPECT_TRUE(fileNames(path("Out")).isEmpty());
+}
+
+TEST_F(SplitTest, ADrawingThatCannotBeOpenedOrReadComesWithItsFault) {
+  writeB(spath("Proj/b.dxf"));
+  const SplitFault missing = faultOf([&] { split(path("Proj/missing.dxf"), path("Out")); });
+  EXPECT_EQ(missing.kind, SplitFault::Kind::Drawing);
+  EXPECT_EQ(missing.hostCode, cadhost::HostError::NotFound);
+  EXPECT_EQ(missing.file.step, cadhost::FileStep::Open);
+  EXPECT_EQ(missing.file.systemError, ENOENT);
+
+  ASSERT_EQ(::mkfifo(spath("Proj/pipe.dxf").c_str(), 0600), 0);
+  const SplitFault pipe = faultOf([&] { split(path("Proj/pipe.dxf"), path("Out")); });
+  EXPECT_EQ(pipe.kind, SplitFault::Kind::Drawing);
+  EXPECT_EQ(pipe.hostCode, cadhost::HostError::NotRegularFile);
+  EXPECT_EQ(pipe.file.step, cadhost::FileStep::Open);
+
+  QFile damaged(path("Proj/damaged.dxf"));
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n1O\n1.0\n");
+  damaged.close();
+  const SplitFault bad = faultOf([&] { split(path("Proj/damaged.dxf"), path("Out")); });
+  EXPECT_EQ(bad.kind, SplitFault::Kind::Drawing);
+  EXPECT_EQ(bad.hostCode, cadhost::HostError::BadFile);
+  EXPECT_EQ(bad.file.place.unit, cadhost::FilePlace::Line);
+  EXPECT_EQ(bad.file.place.at, 7u);
+
+  EXPECT_EQ(faultOf([&] { split(path("Proj/b.dxf") + QChar(u'\0') + "x", path("Out")); }).kind,
+            SplitFault::Kind::PathHoldsNul);
+  // Without templates no title block is recognised.
+  cad.setChildFileSavePath(path("Out"));
+  const SplitFault unrecognised = faultOf([&] { cad.SplitDwg(path("Proj/b.dxf")); });
+  EXPECT_EQ(unrecognised.kind, SplitFault::Kind::Frames);
+  ASSERT_EQ(unrecognised.frames.size(), 1u);
+  EXPECT_EQ(unrecognised.frames[0].cause, FrameFault::Cause::Unrecognised);
+  // Failures of other kinds carry none.
+  cad.acadApp.reset();
+  EXPECT_EQ(faultOf([&] { split(path("Proj/b.dxf"), path("Out")); }).kind, SplitFault::Kind::Other);
   EXPECT_TRUE(fileNames(path("Out")).isEmpty());
 }
 

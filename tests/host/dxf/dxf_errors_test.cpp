@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -32,30 +33,39 @@ TEST(DxfErrors, BadDxfNamesTheFileAndTheLine) {
   struct Case {
     std::string bytes;
     std::string where;
+    std::uint64_t line;  // 0: none named
   };
   const Case cases[] = {
-      {kHead + " 10\n", "line 9:"},          // truncated: a code without its value
-      {kHead + "1O\n1.0\n", "line 9:"},      // a group code that is not a number
-      {kHead + "  0\nENDSEC\n", "line 9:"},  // no EOF
-      {kHead + " 10\n1.0\n", "line 9:"},     // the section never ended
-      {"  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nENDSEC\n  0\nEOF\n", "line 9:"},
-      {"  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n  0\nENDSEC\n  0\nEOF\n", "line 9:"},
-      {"  0\nSECTION\n  2\nHEADER\n 10\n1.0\n  0\nENDSEC\n  0\nEOF\n", "line 5:"},
-      {"  0\nLINE\n  0\nEOF\n", "line 1:"},  // an entity outside any section
-      {"Hello, world\nthis is no drawing\n", "line 1:"},
-      {"", "empty"},
+      {kHead + " 10\n", "line 9:", 9},          // truncated: a code without its value
+      {kHead + "1O\n1.0\n", "line 9:", 9},      // a group code that is not a number
+      {kHead + "  0\nENDSEC\n", "line 9:", 9},  // no EOF
+      {kHead + " 10\n1.0\n", "line 9:", 9},     // the section never ended
+      {"  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n  0\nENDSEC\n  0\nEOF\n", "line 9:", 9},
+      {"  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  2\nB\n  0\nENDSEC\n  0\nEOF\n", "line 9:", 9},
+      {"  0\nSECTION\n  2\nHEADER\n 10\n1.0\n  0\nENDSEC\n  0\nEOF\n", "line 5:", 5},
+      {"  0\nLINE\n  0\nEOF\n", "line 1:", 1},  // an entity outside any section
+      {"Hello, world\nthis is no drawing\n", "line 1:", 1},
+      {"", "empty", 0},
   };
   for (const Case& c : cases) {
     HostError e = readError(c.bytes, "plan.dxf");
     EXPECT_EQ(e.code(), HostError::BadFile) << e.what();
     EXPECT_TRUE(mentions(e, "plan.dxf")) << e.what();
     EXPECT_TRUE(mentions(e, c.where)) << e.what() << " (expected " << c.where << ")";
+    // The place comes as a value too, for callers that say it in their own words.
+    EXPECT_EQ(e.fault().place.unit,
+              c.line == 0 ? cadhost::FilePlace::None : cadhost::FilePlace::Line)
+        << e.what();
+    EXPECT_EQ(e.fault().place.at, c.line) << e.what();
+    EXPECT_EQ(e.fault().step, cadhost::FileStep::None) << e.what();
   }
   // Binary files name the byte offset.
   std::string binary("AutoCAD Binary DXF\r\n\x1a\0\0\0SECTION\0\x02\0ENTI", 38);
   HostError e = readError(binary, "plan.dxf");
   EXPECT_EQ(e.code(), HostError::BadFile);
   EXPECT_TRUE(mentions(e, "byte offset 32")) << e.what();
+  EXPECT_EQ(e.fault().place.unit, cadhost::FilePlace::Byte);
+  EXPECT_EQ(e.fault().place.at, 32u);
 }
 
 TEST(DxfErrors, DwgAndMissingFilesAreRefusedClearly) {
@@ -78,6 +88,8 @@ TEST(DxfErrors, DwgAndMissingFilesAreRefusedClearly) {
   } catch (const HostError& e) {
     EXPECT_EQ(e.code(), HostError::NotFound);
     EXPECT_TRUE(mentions(e, missing)) << e.what();
+    EXPECT_EQ(e.fault().step, cadhost::FileStep::Open);
+    EXPECT_EQ(e.fault().systemError, ENOENT);
   }
 }
 
@@ -96,9 +108,11 @@ TEST(DxfErrors, PipesAndDevicesAreRefusedAtOnce) {
         dxf::readDxfFile(path);
         ADD_FAILURE() << path << " was read";
       } catch (const HostError& e) {
-        EXPECT_EQ(e.code(), HostError::Io);
+        EXPECT_EQ(e.code(), HostError::NotRegularFile);
         EXPECT_TRUE(mentions(e, path)) << e.what();
         EXPECT_TRUE(mentions(e, "not a regular file")) << e.what();
+        EXPECT_EQ(e.fault().step, cadhost::FileStep::Open);
+        EXPECT_EQ(e.fault().systemError, 0);
       }
     });
     EXPECT_LT(seconds, 1.0) << path;
@@ -125,6 +139,8 @@ TEST(DxfErrors, WritingReplacesAtomicallyAndFailsCleanly) {
   } catch (const HostError& e) {
     EXPECT_EQ(e.code(), HostError::Io);
     EXPECT_TRUE(mentions(e, inMissingFolder)) << e.what();
+    EXPECT_EQ(e.fault().step, cadhost::FileStep::Write);
+    EXPECT_EQ(e.fault().systemError, ENOENT);
   }
   // A folder in the way of the rename: the temporary file is removed again.
   std::filesystem::create_directory(dir.path("taken.dxf"));
@@ -169,6 +185,8 @@ TEST(DxfErrors, NoReplaceWriteKeepsWhatIsThereAndTakesLongNames) {
     } catch (const HostError& e) {
       EXPECT_EQ(e.code(), HostError::Exists) << e.what();
       EXPECT_TRUE(mentions(e, dir.path(name))) << e.what();
+      EXPECT_EQ(e.fault().step, cadhost::FileStep::Write);
+      EXPECT_EQ(e.fault().systemError, EEXIST);
     }
   }
   EXPECT_EQ(dxftest::readBytes(taken), "user data");

@@ -1,6 +1,7 @@
 // The host's plot: plotter configurations and media, the layout's settings and their failures,
 // and plot files read back by independent tools (pdfinfo, Ghostscript, pdftotext, hp2xx).
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -627,6 +628,8 @@ TEST_F(PlotTest, APlotThatFindsNoRoomFailsAndKeepsTheFileItWouldReplace) {
       EXPECT_EQ(e.code(), HostError::Io);
       EXPECT_EQ(std::string(e.what()),
                 "cannot write the plot file " + target + ": No space left on device");
+      EXPECT_EQ(e.fault().step, cadhost::FileStep::Write);
+      EXPECT_EQ(e.fault().systemError, ENOSPC);
     }
     std::ifstream in(target);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "earlier plot");

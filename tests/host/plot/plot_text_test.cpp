@@ -2,6 +2,7 @@
 // letters, symbols that the style's font lacks, MTEXT wrapping and inline heights, and the
 // agreement of the PDF and HP-GL outputs.
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -343,6 +344,8 @@ TEST_F(PlotTextTest, TextsTooLargeToDrawAreLeftOutAndTheRestPlots) {
                     "cannot write the plot file " + tmp.path("missing/sheet.out") + ": ", 0),
                 0u)
           << e.what();
+      EXPECT_EQ(e.fault().step, cadhost::FileStep::Write);
+      EXPECT_EQ(e.fault().systemError, ENOENT);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cadhost/application.h>
 #include <cadhost/document.h>
+#include <cadhost/host_error.h>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -603,8 +604,10 @@ class CAD {
   QString SetLayoutPaper(const QString& driver, const QString& paper);
   // DwgPlotCmd's work: "" when the window was plotted or the settings ask for no plot (an
   // "auto" scale without its number yet, a named paper too small with no rule for that), else
-  // why it was not plotted as set, each cause in the words of its message.
-  QString plotWindow(QString strFileName, Point3d Pmin, Point3d Pmax);
+  // why it was not plotted as set, each cause in the words of its message. When the host
+  // could not write the plot, `fault` (if given) learns the step and the system's error number.
+  QString plotWindow(QString strFileName, Point3d Pmin, Point3d Pmax,
+                     cadhost::FileFault* fault = nullptr);
   // Shows the drawing-number dialog (frmDwg) and keeps its results below until the next one;
   // true when it was confirmed.
   bool showFrmDwg();

@@ -2,8 +2,8 @@
 // or run slowly, on chosen files: a full disk that shows only at close(), a cut-back that
 // fails, a write that takes long enough for a kill to land in its middle. It reads what to do
 // from the environment when it is loaded:
-//   SHEETCUT_FAULT_CALL   the call to fail: close, fsync, fdatasync, ftruncate, write, pwrite,
-//                         rename, fallocate (one name; unset: none fails)
+//   SHEETCUT_FAULT_CALL   the calls to fail: close, fsync, fdatasync, ftruncate, write, pwrite,
+//                         rename, fallocate (names joined by commas; unset: none fails)
 //   SHEETCUT_FAULT_ERRNO  the error number it fails with (default EIO)
 //   SHEETCUT_FAULT_PATH   fail only calls on a file whose path holds this text (the path of the
 //                         descriptor as /proc names it, or the call's path argument)
@@ -11,6 +11,9 @@
 //   SHEETCUT_FAULT_TIMES  fail at most this many (default: every one after the skipped)
 //   SHEETCUT_FAULT_AFTER_CALL  the failing call (close, fsync, ...) fails but is done first,
 //                         as a close() that reports an error after it let the file go
+//   SHEETCUT_FAULT_PARTIAL  a write that fails first writes this many bytes of its data and
+//                         answers that count, as a disk that fills up in the middle of it; the
+//                         write of the rest is the next call
 //   SHEETCUT_SLOW_WRITE_US  sleep this many microseconds before each write to a matching file
 //                         (write, pwrite), so that a kill lands in the middle of a write
 #define _GNU_SOURCE
@@ -31,6 +34,7 @@ static long faultSkip;
 static long faultTimes = -1;
 static int faultAfterCall;
 static long slowWriteUs;
+static long partialBytes;
 
 __attribute__((constructor)) static void readSettings(void) {
   faultCall = getenv("SHEETCUT_FAULT_CALL");
@@ -40,6 +44,7 @@ __attribute__((constructor)) static void readSettings(void) {
   if ((v = getenv("SHEETCUT_FAULT_SKIP")) != NULL) faultSkip = atol(v);
   if ((v = getenv("SHEETCUT_FAULT_TIMES")) != NULL) faultTimes = atol(v);
   if ((v = getenv("SHEETCUT_SLOW_WRITE_US")) != NULL) slowWriteUs = atol(v);
+  if ((v = getenv("SHEETCUT_FAULT_PARTIAL")) != NULL) partialBytes = atol(v);
   faultAfterCall = getenv("SHEETCUT_FAULT_AFTER_CALL") != NULL;
 }
 
@@ -57,9 +62,19 @@ static int fdMatches(int fd) {
   return pathMatches(path);
 }
 
+// Whether SHEETCUT_FAULT_CALL names the call `name`.
+static int namedCall(const char* name) {
+  if (faultCall == NULL) return 0;
+  const size_t length = strlen(name);
+  for (const char* at = faultCall; (at = strstr(at, name)) != NULL; at += length) {
+    if ((at == faultCall || at[-1] == ',') && (at[length] == '\0' || at[length] == ',')) return 1;
+  }
+  return 0;
+}
+
 // Whether this call of `name`, on a file that matches, is one to fail.
 static int failsNow(const char* name, int matches) {
-  if (faultCall == NULL || strcmp(faultCall, name) != 0 || !matches) return 0;
+  if (!namedCall(name) || !matches) return 0;
   if (faultSkip > 0) {
     --faultSkip;
     return 0;
@@ -123,6 +138,8 @@ static void slowDown(int fd) {
 ssize_t write(int fd, const void* data, size_t size) {
   slowDown(fd);
   if (failsNow("write", fdMatches(fd))) {
+    if (partialBytes > 0 && (size_t)partialBytes < size)
+      return REAL("write", ssize_t(*)(int, const void*, size_t))(fd, data, (size_t)partialBytes);
     errno = faultErrno;
     return -1;
   }

@@ -13,9 +13,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <thread>
 
-#include "mobrel/ini_file.h"
 #include "loop_image.h"
+#include "mobrel/ini_file.h"
 #include "refused_link.h"
 #include "small_filesystem.h"
 #include "test_folder.h"
@@ -398,6 +399,30 @@ TEST(KeptIniFile, AChangeWithinTheSecondOnExt2IsMergedNotWrittenOver) {
     return ::fstat(fd, &after) == 0 && after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
            after.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
   });
+}
+
+// Another program changes y in place, the size kept, and sets the file's time back (touch -r,
+// cp -p, rsync -t) long after the kept file last looked, when the file's times prove it: the
+// change of the file's status still shows, and the next rewrite keeps the change.
+TEST(KeptIniFile, AChangeWithItsTimeSetBackLongAfterTheLookIsMerged) {
+  TestFolder dir;
+  const std::filesystem::path file = dir.path() / "r.txt";
+  writeBytes(file, "[s]\r\ny=1\r\nz=0\r\n");
+  // Older than any file system's doubt when the kept file looks.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+  KeptIniFile kept(dir / "r.txt");
+  EXPECT_EQ(kept.get("s", "y"), "1");
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct stat before {};
+  ASSERT_EQ(::fstat(fd, &before), 0);
+  ASSERT_EQ(::pwrite(fd, "7", 1, 7), 1);
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::futimens(fd, times), 0);
+  ::close(fd);
+  ASSERT_TRUE(kept.write({{"s", "z", "1", false}}));  // a replaced key: a whole rewrite
+  EXPECT_EQ(readBytes(file), "[s]\r\ny=7\r\nz=1\r\n");
+  EXPECT_EQ(kept.get("s", "y"), "7");
 }
 
 // A GBK file that a rewrite left all ASCII takes new text as UTF-8, as a plain write of it does.

@@ -34,8 +34,9 @@ FolderLock::~FolderLock() {
 
 namespace {
 
-bool writeAll(int fd, const std::string& bytes) {
-  size_t done = 0;
+// Writes the bytes; `done` counts those written, also when a write fails.
+bool writeAll(int fd, const std::string& bytes, size_t& done) {
+  done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
@@ -92,27 +93,43 @@ bool writeFileAtomically(const sheetcut::LockedFile& locked, const std::string& 
 
 namespace {
 
-// Appends to the file open as `fd` (appending), then closes it.
-bool appendTo(int fd, const std::string& bytes) {
+// Appends to the file open as `fd` (appending), then closes it. `left` is set as appendToFile
+// says.
+bool appendTo(int fd, const std::string& bytes, size_t& left) {
+  left = 0;
   struct stat before {};
-  bool ok = ::fstat(fd, &before) == 0;
-  if (ok && !S_ISREG(before.st_mode)) {
+  const bool known = ::fstat(fd, &before) == 0;
+  if (!known || !S_ISREG(before.st_mode)) {
+    const int error = known ? EINVAL : errno;
     ::close(fd);
-    errno = EINVAL;
+    errno = error;
     return false;
   }
-  if (ok) {
-    ok = writeAll(fd, bytes) && ::fdatasync(fd) == 0;
-    // A partial append would leave half a line: the file goes back to what it was.
-    if (!ok && ::ftruncate(fd, before.st_size) == 0) ::fdatasync(fd);
+  size_t done = 0;
+  bool ok = writeAll(fd, bytes, done) && ::fdatasync(fd) == 0;
+  const int error = ok ? 0 : errno;
+  // A partial append would leave half a line: the file goes back to what it was. When it
+  // cannot, what was written stays at its end, and the caller is told how much.
+  if (!ok && done > 0) {
+    if (::ftruncate(fd, before.st_size) == 0) {
+      ::fdatasync(fd);
+    } else {
+      left = done;
+    }
   }
-  ok = (::close(fd) == 0) && ok;
+  // The bytes are on the disk once fdatasync() said so: a close() that fails after it (as NFS
+  // may answer) takes nothing back, and the append stands.
+  ::close(fd);
+  errno = error;
   return ok;
 }
 
 }  // namespace
 
-bool appendToFile(const sheetcut::LockedFile& locked, const std::string& bytes) {
+bool appendToFile(const sheetcut::LockedFile& locked, const std::string& bytes, size_t* left) {
+  size_t kept = 0;
+  if (left == nullptr) left = &kept;
+  *left = 0;
   if (!locked.isOpen()) {
     errno = ENOENT;
     return false;
@@ -133,7 +150,7 @@ bool appendToFile(const sheetcut::LockedFile& locked, const std::string& bytes) 
     errno = EAGAIN;
     return false;
   }
-  return appendTo(fd, bytes);
+  return appendTo(fd, bytes, *left);
 }
 
 }  // namespace mobrel

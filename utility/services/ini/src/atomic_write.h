@@ -64,7 +64,10 @@ bool writeFileAtomically(const sheetcut::LockedFile& locked, const std::string& 
 // Appends the bytes to the file `locked` holds (exclusive) in one piece and flushes them to the
 // disk; on a failure the file is cut back to its size before. Appends only while the path the
 // lock was taken on still leads to that file (else EAGAIN and nothing appended). Returns false
-// on any failure (no file held included), with errno telling why.
-bool appendToFile(const sheetcut::LockedFile& locked, const std::string& bytes);
+// on any failure (no file held included), with errno telling why; `left`, when given, is then
+// the number of the bytes that stayed at the file's end (the cut-back failed too), 0 when the
+// file is as it was.
+bool appendToFile(const sheetcut::LockedFile& locked, const std::string& bytes,
+                  size_t* left = nullptr);
 
 }  // namespace mobrel

@@ -80,6 +80,16 @@ QString changeFailure(int error, const QString& path, const QString& folder,
   return protection.isEmpty() ? systemReason(error, folder) : protection;
 }
 
+QString cutAppendFailure(int error, const QString& path, bool cut) {
+  const QString reason = systemReason(error, path);
+  if (cut) {
+    return quoted(path) + QStringLiteral("追加写入失败(") + reason +
+           QStringLiteral(")，写了一半的内容无法去掉：文件末尾留下了不完整的一行");
+  }
+  return quoted(path) + QStringLiteral("追加写入失败(") + reason +
+         QStringLiteral(")，写入的内容无法去掉：文件末尾留下了可能没有存到磁盘上的几行");
+}
+
 QString specialFileProblem(const QString& path) {
   const std::string reason = sheetcut::nonRegularFileReason(path.toStdString());
   if (reason.empty()) return QString();

@@ -33,6 +33,11 @@ QString writeRefusal(const QString& path);
 QString changeFailure(int error, const QString& path, const QString& folder,
                       const WriteDamage& damage = {});
 
+// Why an append to `path` failed, `error` being the number its write or flush answered, when
+// what it wrote could not be cut back: the file ends in a cut line (`cut`), or in whole lines
+// that may not be on the disk.
+QString cutAppendFailure(int error, const QString& path, bool cut);
+
 // Why `path` cannot be read as an INI file: "" for a regular file or a missing one, else a
 // message naming it. Checked before anything is opened, so that a named pipe never blocks.
 QString specialFileProblem(const QString& path);

@@ -12,6 +12,7 @@
 #include "ini_document.h"
 #include "ini_names.h"
 #include "ini_rules.h"
+#include "timestamp_doubt.h"
 
 namespace mobrel {
 
@@ -20,12 +21,8 @@ namespace {
 // A waiting key reaches the file at the latest this long after it was written.
 constexpr auto kLongestWait = std::chrono::seconds(1);
 
-// How much older than a look a file's times must be to prove that a later change shows in
-// them: the coarsest resolution in use (FAT's two seconds; a second on ext2 with small inodes
-// and some network file systems) and one more for the kernel's coarse clock, which may stamp a
-// change slightly before the clock read at the look. Not detected per file system: a few
-// rewrites more compare the content for nothing.
-constexpr long long kTimestampDoubtNs = 3'000'000'000LL;
+// The largest answer of timestampDoubtNs.
+constexpr long long kLongestTimestampDoubtNs = 3'000'000'000LL;
 
 long long nanoseconds(const timespec& t) {
   return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
@@ -50,10 +47,12 @@ KeptIniFile::Stamp KeptIniFile::stampNow() const {
   s.device = st.st_dev;
   s.inode = st.st_ino;
   s.size = st.st_size;
-  s.seconds = st.st_mtim.tv_sec;
-  s.nanoseconds = st.st_mtim.tv_nsec;
-  s.unproven = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)) >=
-               nanoseconds(looked) - kTimestampDoubtNs;
+  s.modified = nanoseconds(st.st_mtim);
+  s.changed = nanoseconds(st.st_ctim);
+  // Only times near the look ask what the file system keeps.
+  const long long latest = std::max(s.modified, s.changed);
+  s.unproven = latest >= nanoseconds(looked) - kLongestTimestampDoubtNs &&
+               latest >= nanoseconds(looked) - timestampDoubtNs(path_.toStdString(), st);
   return s;
 }
 
@@ -65,6 +64,14 @@ bool KeptIniFile::refresh(const IniChangeLock* held) {
     // Through the file a change holds locked, else under the file's shared lock.
     bytes = held != nullptr ? held->read() : readBytes(path_);
     if (!bytes) return false;
+  }
+  // The end of an append that could not be cut back is left out, so that the next rewrite
+  // drops it; unless the file is no longer as that append left it.
+  if (cutTail_ && bytes && bytes->size() == cutTail_->at + cutTail_->bytes.size() &&
+      bytes->compare(cutTail_->at, std::string::npos, cutTail_->bytes) == 0) {
+    bytes->resize(cutTail_->at);
+  } else {
+    cutTail_.reset();
   }
   *doc_ = IniDocument::parse(bytes.value_or(std::string()));
   if (!waiting_.empty()) reindexWaiting();
@@ -207,11 +214,19 @@ bool KeptIniFile::write(const std::vector<Key>& keys) {
     return false;
   }
   if (grew) {
-    const bool appended = stamp_.exists ? appendToFile(lock.file(), tail)
+    size_t left = 0;
+    const bool appended = stamp_.exists ? appendToFile(lock.file(), tail, &left)
                                         : writeFileAtomically(lock.file(), doc_->bytes());
     if (!appended) {
-      failure_ =
-          errno == EAGAIN ? nameChangedProblem(path_) : changeFailure(errno, path_, lock.folder());
+      const int error = errno;
+      if (left > 0) {
+        // What stayed at the end is no line of the file: the next rewrite leaves it out.
+        cutTail_ = CutTail{static_cast<size_t>(stamp_.size), tail.substr(0, left)};
+        failure_ = cutAppendFailure(error, path_, left < tail.size());
+      } else {
+        failure_ = error == EAGAIN ? nameChangedProblem(path_)
+                                   : changeFailure(error, path_, lock.folder());
+      }
       keepWaiting();
       return false;
     }
@@ -262,6 +277,7 @@ bool KeptIniFile::rewrite(const IniChangeLock& lock) {
   waiting_.clear();
   waitingIndex_.clear();
   appendFailed_ = false;
+  cutTail_.reset();
   stamp_ = stampNow();
   sizeAtRewrite_ = static_cast<long long>(bytes.size());
   appendedSinceRewrite_ = 0;
@@ -278,14 +294,16 @@ void KeptIniFile::withdraw(const std::vector<Key>& keys) {
   }
   waiting_ = std::move(kept);
   reindexWaiting();
-  // Nothing waits behind a failed append any more: appends may go on.
-  if (waiting_.empty()) appendFailed_ = false;
+  // Nothing waits behind a failed append any more: appends may go on, but not after the end
+  // of one that could not be cut back.
+  if (waiting_.empty() && !cutTail_) appendFailed_ = false;
 }
 
 bool KeptIniFile::sync() {
   failure_.clear();
   readJustNow_ = false;
-  if (waiting_.empty()) return true;
+  // The end of an append that could not be cut back goes with a rewrite, keys waiting or not.
+  if (waiting_.empty() && !cutTail_) return true;
   const IniChangeLock lock(path_);
   if (!lock.locked() || !readyToChange(lock)) {
     if (failure_.isEmpty()) failure_ = lock.failure();

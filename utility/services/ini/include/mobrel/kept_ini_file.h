@@ -4,6 +4,8 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -17,10 +19,10 @@ class IniChangeLock;
 // One INI file written many times over a long run (a report that gains a section per item),
 // with the rules of IniFile, at a cost in proportion to what each write adds rather than to
 // the whole file. The file's lines are kept in memory, indexed by section and key, and the
-// file is read again only when someone else changed it (its size, time or identity differ
-// from what this object last saw). A file's time is kept only to its file system's resolution
-// (a second on ext2 with small inodes, two on FAT), so while the file's times are less than
-// three seconds older than this object's last look they prove nothing: a whole rewrite then
+// file is read again only when someone else changed it (its size, times or identity differ
+// from what this object last saw). A file's times are kept only to its file system's resolution
+// (a second on ext2 with small inodes, two on FAT, a clock tick where they hold nanoseconds), so
+// while they are no older than that at this object's last look they prove nothing: a rewrite then
 // first compares the file with what this object holds and reads it again if it differs, so that
 // someone else's change of the same size is merged, never written over. A read (get) and an
 // append, which cannot write over anything, go by the stamp alone.
@@ -70,7 +72,8 @@ class KeptIniFile {
   // that write had never been asked for (a key that an earlier write left waiting goes too).
   void withdraw(const std::vector<Key>& keys);
 
-  // Writes the waiting keys. Returns false when the file could not be written, or a waiting key
+  // Writes the waiting keys, and rewrites the file without the end of an append that failed
+  // and could not be cut back. Returns false when the file could not be written, or a waiting key
   // is one that the file as it is now cannot hold (someone else put a GBK file in its place);
   // the keys then keep waiting (and get() keeps answering them) until a later write or sync
   // succeeds.
@@ -80,21 +83,24 @@ class KeptIniFile {
   const QString& writeFailure() const { return failure_; }
 
  private:
-  // What tells that the file changed since this object looked: its identity, size and time of
-  // last change. Times are kept only to the file system's resolution (a second on ext2 with
-  // small inodes and on some network file systems, two on FAT), so a change of the same size
-  // soon after a look may leave the stamp as it was: the stamp then proves nothing (git's
-  // "racy clean" rule), and a rewrite compares the content first (see lookAgain).
+  // What tells that the file changed since this object looked: its identity, size, time of
+  // last change and time of last status change. A program may set the first time back (touch
+  // -r, cp -p, rsync -t), never the second. Times are kept only to the file system's
+  // resolution (a second on ext2 with small inodes, two on FAT) and stamped by a clock that
+  // lags by a tick, so a change of the same size soon after a look may leave the stamp as it
+  // was: the stamp then proves nothing (git's "racy clean" rule), and a rewrite compares the
+  // content first (see lookAgain).
   struct Stamp {
     bool exists = false;
     unsigned long long device = 0, inode = 0;
-    long long size = 0, seconds = 0, nanoseconds = 0;
-    // The time or status-change time of the file was not older than the look by more than
-    // kTimestampDoubt: a change right after the look may have left the same time.
+    long long size = 0;
+    long long modified = 0, changed = 0;  // nanoseconds since the epoch
+    // The file's times were not older than the look by more than the file system's doubt
+    // (timestampDoubtNs): a change right after the look may have left the same times.
     bool unproven = false;
     bool operator==(const Stamp& o) const {
       return exists == o.exists && device == o.device && inode == o.inode && size == o.size &&
-             seconds == o.seconds && nanoseconds == o.nanoseconds;
+             modified == o.modified && changed == o.changed;
     }
   };
   Stamp stampNow() const;
@@ -125,6 +131,13 @@ class KeptIniFile {
   std::vector<IniFile::KeyWrite> waiting_;
   std::unordered_map<QString, size_t> waitingIndex_;
   bool appendFailed_ = false;  // keys of a failed append wait: the next change rewrites
+  // The bytes of a failed append that stayed at the file's end, from `at`, because they could
+  // not be cut back: the file is read without them, and rewritten before anything is appended.
+  struct CutTail {
+    size_t at = 0;
+    std::string bytes;
+  };
+  std::optional<CutTail> cutTail_;
   long long appendedSinceRewrite_ = 0;
   long long sizeAtRewrite_ = 0;
   std::chrono::steady_clock::time_point firstWaiting_;

@@ -45,6 +45,7 @@
 #include "sheetgen/sheet_set.h"
 #include "tarvik/cad.h"
 #include "tarvik/constants.h"
+#include "title_template.h"
 
 namespace {
 
@@ -131,40 +132,6 @@ bool plotSettings(const std::string& format, const std::string& outDir,
   settings.set("比例", "zoom");
   settings.set("绘图类别", "");
   return true;
-}
-
-// A template list naming the generated title block's template `entries` times.
-void writeTemplateList(const QString& list, int entries) {
-  QFile file(list);
-  if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write db.xml");
-  const QByteArray entry =
-      QStringLiteral("<mod name=\"%1\"><type>图签模板</type><ins>0,0</ins></mod>\n")
-          .arg(QString::fromUtf8(sheetgen::kTitleBlockName))
-          .toUtf8();
-  file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<mods>\n");
-  for (int i = 0; i < entries; ++i) file.write(entry);
-  file.write("</mods>\n");
-}
-
-// The template of the generated title block: its drawing number cell and its scale cell, in
-// block units from its base point (the lower-right corner). The cells are saved while the list
-// names the template once, so that saving them costs the same whatever `entries` is.
-void writeTitleTemplate(tarvik::CAD& cad, const QString& folder, int entries) {
-  QDir().mkpath(folder);
-  const QString list = folder + QStringLiteral("/db.xml");
-  if (!QFile::exists(list)) {
-    writeTemplateList(list, 1);
-    cad.setModPath(folder);
-    const QString name = QString::fromUtf8(sheetgen::kTitleBlockName);
-    cad.ReadMod(name);
-    cad.newCell(QStringLiteral("图号"), 1, QString(), tarvik::Variant::point(-50, 17, 0),
-                tarvik::Variant::point(0, 6, 0));
-    cad.newCell(QStringLiteral("比例"), 1, QString(), tarvik::Variant::point(-130, 24, 0),
-                tarvik::Variant::point(-50, 16, 0));
-    cad.SaveMod(name);
-    if (entries > 1) writeTemplateList(list, entries);
-  }
-  cad.setModPath(folder);
 }
 
 }  // namespace

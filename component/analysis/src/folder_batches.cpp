@@ -51,6 +51,8 @@ void CAD::SplitdwgDir(const QString& DwgFolder) {
   try {
     folderBatch(DwgFolder, true, unwritten);
   } catch (const sheetcut::Error& e) {
+    // The report's waiting keys are written on the way out too.
+    if (const QString report = FlushReport(); !report.isEmpty()) unwritten << report;
     if (unwritten.isEmpty()) throw;
     std::string description = e.description();
     description.append("\n").append(unwrittenText(DwgFolder, unwritten).toStdString());
@@ -92,6 +94,11 @@ void CAD::folderBatch(const QString& DwgFolder, bool split, QStringList& unwritt
                               sourceOf(false));
       }
     }
+  }
+  // The split drawings left the report's waiting keys (their frame counts) to the folder's
+  // end: written before it is announced, so that a caller reading the report then finds them.
+  if (split) {
+    if (const QString report = FlushReport(); !report.isEmpty()) unwritten << report;
   }
   events_.raiseAnDwgDirEnd(DwgFolder, QString());
   if (!AnSubFolder()) return;

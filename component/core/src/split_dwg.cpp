@@ -72,7 +72,7 @@ void CAD::SplitDwg(const QString& DwgPath, bool IsOnlySplit) {
 }
 
 QString CAD::splitNotingFrames(const QString& DwgPath) {
-  SplitRun split(*this, DwgPath, false);
+  SplitRun split(*this, DwgPath, false, true);
   split.run();
   return split.failureText();
 }
@@ -92,8 +92,8 @@ void CAD::SplitDwgLay(const QString& DwgPath) {
 
 // ---- SplitRun -------------------------------------------------------------------------------
 
-SplitRun::SplitRun(CAD& cad, const QString& dwgPath, bool onlySplit)
-    : cad_(cad), dwgPath_(dwgPath), onlySplit_(onlySplit) {}
+SplitRun::SplitRun(CAD& cad, const QString& dwgPath, bool onlySplit, bool inBatch)
+    : cad_(cad), dwgPath_(dwgPath), onlySplit_(onlySplit), inBatch_(inBatch) {}
 
 SplitRun::~SplitRun() {
   restore(true);
@@ -480,7 +480,10 @@ void SplitRun::restore(bool close) noexcept {
   if (restored_ || !haveDocument_) return;
   restored_ = true;
   try {
-    unwrittenReport_ = cad_.FlushReport();
+    // In a folder batch the keys that may wait (the frame count, which replaces a line before
+    // the children's sections) wait for the folder's end or the report's next rewrite, so that
+    // a drawing costs what it adds to the report rather than a rewrite of the whole report.
+    unwrittenReport_ = inBatch_ ? cad_.Report_.flush() : cad_.FlushReport();
     if (undoOpen_) {
       attempt([&] { doc_.endUndoMark(); });
       attempt([&] { doc_.sendCommand(kUndoCommand); });

@@ -19,7 +19,9 @@ namespace tarvik {
 
 class SplitRun {
  public:
-  SplitRun(CAD& cad, const QString& dwgPath, bool onlySplit);
+  // `inBatch`: one drawing of a folder batch, which writes the report's waiting keys itself at
+  // the end of each folder (see CAD::folderBatch).
+  SplitRun(CAD& cad, const QString& dwgPath, bool onlySplit, bool inBatch = false);
   ~SplitRun();
   SplitRun(const SplitRun&) = delete;
   SplitRun& operator=(const SplitRun&) = delete;
@@ -87,6 +89,7 @@ class SplitRun {
   CAD& cad_;
   QString dwgPath_;
   bool onlySplit_;
+  bool inBatch_;
   cadhost::Document doc_;
   bool opened_ = false;        // the call opened doc_ and closes it
   bool haveDocument_ = false;  // doc_ is set

@@ -276,7 +276,10 @@ class CAD {
   // that cannot be read and errors of the per-drawing step raise sheetcut::Error, and so does
   // an analysis report that FXdwgDir cannot write. A split drawing with frames that were not
   // written (not recognised, or their report not written, say) does not end the batch: after
-  // the whole batch one sheetcut::Error lists every such drawing and frame.
+  // the whole batch one sheetcut::Error lists every such drawing and frame. A split batch
+  // writes a drawing's frame count into the report with the keys of a later drawing (a second
+  // later, or once the report has doubled since its last rewrite), at the latest before the
+  // folder's AnDwgDirEnd, rather than after each drawing as a lone split does.
   void FXdwgDir(const QString& DwgFolder);
   void SplitdwgDir(const QString& DwgFolder);
 
@@ -535,7 +538,8 @@ class CAD {
   // Writes the running number of the split's last analysed frame into the report section; it
   // reaches the file with the next frame's keys or later, at the latest by FlushReport.
   void WriteSplitCount(const QString& section, int n);
-  // Writes every report key still waiting (the split calls it when it ends, stopped or not).
+  // Writes every report key still waiting (a lone split calls it when it ends, stopped or not;
+  // a split batch at the end of each folder).
   // Returns "" when they were written, else why not, naming the report.
   QString FlushReport() { return Report_.sync(); }
   // Writes the analysis's report keys before its end is announced. A report that cannot be

@@ -45,6 +45,8 @@ class IniDocument {
   // without its mark, binary data), or text that holds U+0000. Such a file reads as empty, and
   // must not be written: a write would lose what it holds.
   bool readable() const { return readable_; }
+  // Whether the lines are UTF-8 (also those of a UTF-16 file), not in the ANSI code page.
+  bool inUtf8() const { return utf8_; }
 
   // The trimmed value of the first matching key of the first matching section, before the
   // quote and length rules of a profile read.

@@ -36,7 +36,7 @@ KeptIniFile::~KeptIniFile() {
   sync();
 }
 
-KeptIniFile::Stamp KeptIniFile::stampNow() const {
+KeptIniFile::Stamp KeptIniFile::stampNow() {
   Stamp s;
   // The clock before the look: a change after it is stamped no earlier, to within the doubt.
   timespec looked{};
@@ -51,8 +51,12 @@ KeptIniFile::Stamp KeptIniFile::stampNow() const {
   s.changed = nanoseconds(st.st_ctim);
   // Only times near the look ask what the file system keeps.
   const long long latest = std::max(s.modified, s.changed);
-  s.unproven = latest >= nanoseconds(looked) - kLongestTimestampDoubtNs &&
-               latest >= nanoseconds(looked) - timestampDoubtNs(path_.toStdString(), st);
+  if (latest >= nanoseconds(looked) - kLongestTimestampDoubtNs) {
+    // A file system's type stays while its device does.
+    if (fileSystem_.device != s.device || fileSystem_.type == 0)
+      fileSystem_ = {s.device, fileSystemType(path_.toStdString())};
+    s.unproven = latest >= nanoseconds(looked) - timestampDoubtNs(fileSystem_.type, st);
+  }
   return s;
 }
 
@@ -140,20 +144,13 @@ bool KeptIniFile::write(const std::vector<Key>& keys) {
     failure_ = unholdableName(k.section, k.key);
     if (!failure_.isEmpty()) return false;
   }
+  if (onlyWait(keys)) return true;
   const IniChangeLock lock(path_);
   if (!lock.locked() || !readyToChange(lock)) {
     if (failure_.isEmpty()) failure_ = lock.failure();
     return false;
   }
-  for (const Key& k : keys) {
-    failure_ = unholdableWrite(*doc_, k.section, k.key, oneLine(k.value));
-    if (!failure_.isEmpty()) return false;
-  }
-  // A change that would leave a GBK file reading as UTF-8 is refused now, as a plain write
-  // refuses it, not only when the keys that wait reach the file.
-  std::vector<IniFile::KeyWrite> after = waiting_;
-  for (const Key& k : keys) after.push_back({k.section, k.key, oneLine(k.value)});
-  failure_ = unholdableChange(*doc_, after, path_);
+  failure_ = unholdable(keys);
   if (!failure_.isEmpty()) return false;
   const size_t lines = doc_->lineCount();
   const size_t lastSize = lines > 0 ? doc_->lineSize(lines - 1) : 0;
@@ -233,6 +230,50 @@ bool KeptIniFile::write(const std::vector<Key>& keys) {
     appendedSinceRewrite_ += static_cast<long long>(tail.size());
     stamp_ = stampNow();
   }
+  return true;
+}
+
+QString KeptIniFile::unholdable(const std::vector<Key>& keys) const {
+  for (const Key& k : keys) {
+    QString problem = unholdableWrite(*doc_, k.section, k.key, oneLine(k.value));
+    if (!problem.isEmpty()) return problem;
+  }
+  // A change that would leave a GBK file reading as UTF-8 is refused now, as a plain write
+  // refuses it, not only when the keys that wait reach the file.
+  if (doc_->inUtf8()) return QString();
+  std::vector<IniFile::KeyWrite> after = waiting_;
+  for (const Key& k : keys) after.push_back({k.section, k.key, oneLine(k.value)});
+  return unholdableChange(*doc_, after, path_);
+}
+
+bool KeptIniFile::onlyWait(const std::vector<Key>& keys) {
+  if (appendFailed_ || cutTail_) return false;
+  for (const Key& k : keys) {
+    if (!k.mayWait) return false;
+  }
+  // The file as it is now, read under its shared lock where it changed: what the keys go into.
+  if (!refresh() || !stamp_.exists || !doc_->readable() || !unholdable(keys).isEmpty())
+    return false;  // the write under the file's lock says why
+  // Whether the file may be written, checked again only when its status changed: a change of
+  // its mode, owner, access list or attributes changes its status-change time. (A file system
+  // remounted read-only changes none: the rewrite of the keys then fails and says so.)
+  if (!(writableAt_ == stamp_)) {
+    if (!writeRefusal(path_).isEmpty()) return false;
+    writableAt_ = stamp_;
+  }
+  size_t added = 0;
+  for (const Key& k : keys) {
+    const bool waits = waitingIndex_.contains(waitingKey(k.section, k.key));
+    if (!waits && doc_->appendsAtEnd(k.section, k.key)) return false;
+    added += waits ? 0 : 1;
+  }
+  // A rewrite falls due as write() finds it.
+  const auto now = std::chrono::steady_clock::now();
+  if (!waiting_.empty() || added > 0) {
+    if (appendedSinceRewrite_ >= sizeAtRewrite_) return false;
+    if (!waiting_.empty() && now - firstWaiting_ >= kLongestWait) return false;
+  }
+  for (const Key& k : keys) addWaiting(k.section, k.key, oneLine(k.value));
   return true;
 }
 

@@ -16,10 +16,14 @@ constexpr long long kUnknownDoubtNs = 3 * kSecondNs;
 
 }  // namespace
 
-long long timestampDoubtNs(const std::string& path, const struct stat& st) {
+unsigned long fileSystemType(const std::string& path) {
   struct statfs fs {};
-  if (::statfs(path.c_str(), &fs) != 0) return kUnknownDoubtNs;
-  switch (static_cast<unsigned long>(fs.f_type)) {
+  if (::statfs(path.c_str(), &fs) != 0) return 0;
+  return static_cast<unsigned long>(fs.f_type);
+}
+
+long long timestampDoubtNs(unsigned long type, const struct stat& st) {
+  switch (type) {
     case TMPFS_MAGIC:
     case XFS_SUPER_MAGIC:
     case BTRFS_SUPER_MAGIC:

@@ -103,7 +103,7 @@ class KeptIniFile {
              modified == o.modified && changed == o.changed;
     }
   };
-  Stamp stampNow() const;
+  Stamp stampNow();
   // Reads the file again when it is not as this object left it: through the file `held` holds
   // locked for a change, else under the file's shared lock. False when it cannot be read.
   bool refresh(const IniChangeLock* held = nullptr);
@@ -112,6 +112,12 @@ class KeptIniFile {
   // (lines of this write not yet in the file); reads the file again when not.
   enum class Look { Same, ReadAgain, Unreadable };
   Look lookAgain(const IniChangeLock& lock, size_t pending);
+  // Why the document as read cannot take the keys (after those that wait), "" when it can.
+  QString unholdable(const std::vector<Key>& keys) const;
+  // Keys that may wait, of which none adds lines at the end of the file as it is now, while no
+  // rewrite is due, change nothing in the file: they wait without its locks. False (and nothing
+  // done) for any other write, which then goes under the locks.
+  bool onlyWait(const std::vector<Key>& keys);
   // Reads the file again where needed and checks it may be replaced; sets failure_ if not.
   bool readyToChange(const IniChangeLock& lock);
   bool rewrite(const IniChangeLock& lock);
@@ -119,6 +125,11 @@ class KeptIniFile {
   QString path_;
   std::unique_ptr<IniDocument> doc_;  // the file as on disk, waiting keys not applied
   Stamp stamp_;
+  Stamp writableAt_;  // the file as it was when it was last found writable
+  struct {
+    unsigned long long device = 0;
+    unsigned long type = 0;  // statfs's f_type; 0 when not known
+  } fileSystem_;             // that of the file's device, once asked
   bool loaded_ = false;
   bool readJustNow_ = false;  // by the write or sync under way: nothing to compare
   void addWaiting(const QString& section, const QString& key, const QString& value);

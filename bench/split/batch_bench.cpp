@@ -5,7 +5,10 @@
 // seconds, the milliseconds a drawing, the report's size and the bytes the batch wrote that
 // did not go into the children (the process's written bytes, /proc/self/io "wchar", less the
 // children's sizes): what writing the report cost. Then the ratio of the time a drawing at the
-// largest N to that at the smallest.
+// largest N to that at the smallest, of the wall clock and of the CPU time (which a busy
+// machine disturbs less: the wall clock also counts the waits for the disk and a processor).
+#include <time.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -40,8 +43,15 @@ long long writtenBytes() {
   return -1;
 }
 
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 struct Figures {
   double seconds = 0;
+  double cpu = 0;
   long long reportBytes = 0;   // the report's size at the end
   long long reportWrites = 0;  // bytes written other than the children's
   long long children = 0;
@@ -68,8 +78,10 @@ Figures runBatch(const fs::path& root, const fs::path& sample, int drawings) {
   Figures f;
   const long long writtenBefore = writtenBytes();
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = cpuSeconds();
   cad.SplitdwgDir(QString::fromStdString(in.string()));
   f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  f.cpu = cpuSeconds() - cpuStart;
   const long long written = writtenBytes() - writtenBefore;
   cad.CloseAutoCAD();
   long long childBytes = 0;
@@ -116,20 +128,23 @@ int main(int argc, char** argv) {
     sheetgen::Options options;
     options.frames = 2;
     sheetgen::writeSheetSetFile(sample.string(), options);
-    std::vector<double> perDrawing;
+    std::vector<double> perDrawing, cpuPerDrawing;
     for (const int n : sizes) {
       const Figures f = runBatch(root, sample, n);
       perDrawing.push_back(f.seconds * 1000.0 / n);
+      cpuPerDrawing.push_back(f.cpu * 1000.0 / n);
       std::printf(
-          "%d drawings: %.3f s, %.3f ms a drawing, %lld children, report %lld bytes, "
-          "%lld bytes written to it (%.1f times its size)\n",
-          n, f.seconds, perDrawing.back(), f.children, f.reportBytes, f.reportWrites,
+          "%d drawings: %.3f s, %.3f ms a drawing (CPU %.3f ms), %lld children, report %lld "
+          "bytes, %lld bytes written to it (%.1f times its size)\n",
+          n, f.seconds, perDrawing.back(), cpuPerDrawing.back(), f.children, f.reportBytes,
+          f.reportWrites,
           f.reportBytes > 0 ? static_cast<double>(f.reportWrites) / f.reportBytes : 0.0);
       std::fflush(stdout);
     }
     if (perDrawing.size() > 1) {
-      std::printf("time a drawing at %d to that at %d: %.2f\n", sizes.back(), sizes.front(),
-                  perDrawing.back() / perDrawing.front());
+      std::printf("time a drawing at %d to that at %d: %.2f (CPU %.2f)\n", sizes.back(),
+                  sizes.front(), perDrawing.back() / perDrawing.front(),
+                  cpuPerDrawing.back() / cpuPerDrawing.front());
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "batch-bench: %s\n", e.what());

@@ -17,7 +17,7 @@ namespace {
 struct Recorder : tarvik::CADEvents {
   QString root;
   QStringList log;
-  std::function<void(const QString&)> onFileEnd, onDirBegin;
+  std::function<void(const QString&)> onFileEnd, onDirBegin, onDirEnd;
   QString rel(const QString& p) const { return QString(p).remove(root); }
   void AnDwgFileBigen(const QString& p) override { log << "file " + rel(p); }
   void AnDwgFileEnd(const QString& p, const QString&) override {
@@ -29,6 +29,7 @@ struct Recorder : tarvik::CADEvents {
   }
   void AnDwgDirEnd(const QString& p, const QString& r) override {
     log << "end " + rel(p) + (r.isEmpty() ? "" : " " + r);
+    if (onDirEnd) onDirEnd(p);
   }
 };
 
@@ -108,6 +109,31 @@ TEST_F(FolderBatchTest, SplitBatchWritesGuidChildrenOfEveryDrawing) {
   EXPECT_EQ(
       mobrel::IniFile(path("AnRpt.txt")).GetIniKey(path("tree/sub1/c.dxf").toLower(), "SCount"),
       "1");
+}
+
+// Drawings of two frames: the count of the second replaces a line before the children's
+// sections. The batch leaves such counts to the report's next rewrite, but every one is in the
+// report when the folder's end is announced.
+TEST_F(FolderBatchTest, SplitBatchWritesEveryFrameCountBeforeTheFolderEnds) {
+  antest::Frame f;
+  f.sheet = antest::standardSheets()[1];
+  f.number = "JG-01";
+  antest::Frame g = f;
+  g.number = "JG-02";
+  g.x = 600;
+  const QStringList drawings{"two/a.dxf", "two/b.dxf", "two/c.dxf"};
+  ASSERT_TRUE(QDir().mkpath(path("two")));
+  for (const QString& d : drawings) ASSERT_EQ(antest::writeFrames(spath(d), {f, g}), "");
+  ASSERT_TRUE(QDir().mkpath(path("Out")));
+  cad.setChildFileSavePath(path("Out"));
+  QStringList counts;
+  events.onDirEnd = [&](const QString&) {
+    for (const QString& d : drawings)
+      counts << mobrel::IniFile(path("AnRpt.txt")).GetIniKey(path(d).toLower(), "SCount");
+  };
+  cad.SplitdwgDir(path("two"));
+  EXPECT_EQ(counts, (QStringList{"2", "2", "2"}));
+  EXPECT_EQ(QDir(path("Out")).entryList(QDir::Files).size(), 6);
 }
 
 // A split batch over drawings that hold things outside any recognised frame (a north arrow

@@ -18,8 +18,10 @@ namespace mobrel {
 
 namespace {
 
-// A waiting key reaches the file at the latest this long after it was written.
+// A waiting key reaches the file at the latest this long after it was written; for a large
+// file, as long as writing it at kRewriteRate bytes a second takes.
 constexpr auto kLongestWait = std::chrono::seconds(1);
+constexpr long long kRewriteRate = 64 * 1024;
 
 // The largest answer of timestampDoubtNs.
 constexpr long long kLongestTimestampDoubtNs = 3'000'000'000LL;
@@ -192,7 +194,7 @@ bool KeptIniFile::write(const std::vector<Key>& keys) {
   const bool due = !waiting_.empty() &&
                    (mustRewrite ||
                     appendedSinceRewrite_ + static_cast<long long>(tail.size()) >= sizeAtRewrite_ ||
-                    std::chrono::steady_clock::now() - firstWaiting_ >= kLongestWait);
+                    waitedLongEnough(std::chrono::steady_clock::now()));
   if (due) {
     // The lines of this write go into the rewrite rather than being appended first: when the
     // rewrite fails (a disk with room for the lines but not for a new copy of the file), the
@@ -233,6 +235,12 @@ bool KeptIniFile::write(const std::vector<Key>& keys) {
   return true;
 }
 
+bool KeptIniFile::waitedLongEnough(std::chrono::steady_clock::time_point now) const {
+  const auto rewriteTime = std::chrono::milliseconds(sizeAtRewrite_ * 1000 / kRewriteRate);
+  return now - firstWaiting_ >=
+         std::max<std::chrono::steady_clock::duration>(kLongestWait, rewriteTime);
+}
+
 QString KeptIniFile::unholdable(const std::vector<Key>& keys) const {
   for (const Key& k : keys) {
     QString problem = unholdableWrite(*doc_, k.section, k.key, oneLine(k.value));
@@ -271,7 +279,7 @@ bool KeptIniFile::onlyWait(const std::vector<Key>& keys) {
   const auto now = std::chrono::steady_clock::now();
   if (!waiting_.empty() || added > 0) {
     if (appendedSinceRewrite_ >= sizeAtRewrite_) return false;
-    if (!waiting_.empty() && now - firstWaiting_ >= kLongestWait) return false;
+    if (!waiting_.empty() && waitedLongEnough(now)) return false;
   }
   for (const Key& k : keys) addWaiting(k.section, k.key, oneLine(k.value));
   return true;

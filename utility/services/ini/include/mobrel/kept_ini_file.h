@@ -32,8 +32,11 @@ class IniChangeLock;
 // (a key replaced or added in an earlier section) rewrites the whole file through a temporary
 // file, except for keys written with `mayWait`: their change is kept in memory and reaches the
 // file with the next whole rewrite. Such a rewrite happens when the bytes appended since the
-// last one reach the file's size then, or a second after the first waiting change, so that
-// rewrites cost at most a fixed share of the run; and always on sync() and on destruction. A
+// last one reach the file's size then, or a while after the first waiting change: a second, or
+// for a file of more than 64 KB as long as writing it at 64 KB a second takes, so that
+// rewrites cost at most a fixed share of what is appended and a fixed rate of bytes however
+// large the file grows; and always on sync() and on destruction. Keys that only wait (no rewrite
+// due, no line added at the end) change nothing in the file and take none of its locks. A
 // write that finds such a rewrite due goes into it rather than appending first, so that a
 // failed write never leaves some of its lines in the file.
 // What a stopped or failed run reported is so on the disk once sync() has run; a killed
@@ -152,6 +155,8 @@ class KeptIniFile {
   long long appendedSinceRewrite_ = 0;
   long long sizeAtRewrite_ = 0;
   std::chrono::steady_clock::time_point firstWaiting_;
+  // Whether the first waiting change has waited as long as it may.
+  bool waitedLongEnough(std::chrono::steady_clock::time_point now) const;
   QString failure_;
 };
 

@@ -260,7 +260,10 @@ bool KeptIniFile::onlyWait(const std::vector<Key>& keys) {
     if (!k.mayWait) return false;
   }
   // The file as it is now, read under its shared lock where it changed: what the keys go into.
-  if (!refresh() || !stamp_.exists || !doc_->readable() || !unholdable(keys).isEmpty())
+  // Read so, it may change before a write takes the locks: it still counts as not read then.
+  const bool read = refresh();
+  readJustNow_ = false;
+  if (!read || !stamp_.exists || !doc_->readable() || !unholdable(keys).isEmpty())
     return false;  // the write under the file's lock says why
   // Whether the file may be written, checked again only when its status changed: a change of
   // its mode, owner, access list or attributes changes its status-change time. (A file system

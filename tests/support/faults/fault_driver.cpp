@@ -1,12 +1,20 @@
 // Does one file operation of the library, for tests that run it with calls made to fail (see
 // fault_shim.c) or kill it in the middle. Prints what the operation answered and exits 0 when
-// it succeeded, 1 when it failed, 2 on a wrong command line.
+// it succeeded, 1 when it failed, 2 on a wrong command line. Like the programs, it ignores
+// SIGXFSZ, so that a write past the file-size limit fails instead of ending it.
 //   fault-driver ini-write FILE SECTION KEY VALUE
+//   fault-driver encrypt FILE           enciphers FILE onto itself (a fixed key)
+//   fault-driver copy SOURCE TARGET     API::CopyFile: the number it answered, or the error
+//                                       it raised as "error NUMBER: DESCRIPTION"
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "mobrel/api.h"
 #include "mobrel/ini_file.h"
+#include "sheetcut/crypto/rijndael.h"
+#include "sheetcut/error.h"
 
 namespace {
 
@@ -19,10 +27,43 @@ int iniWrite(int argc, char** argv) {
   return ok ? 0 : 1;
 }
 
+int encrypt(int argc, char** argv) {
+  if (argc != 3) return 2;
+  sheetcut::clsASE cipher;
+  cipher.SetCipherKey(sheetcut::Bytes(32, 0x42), 160, 128);
+  cipher.FileEncrypt(argv[2], argv[2], 128);
+  std::printf("ok\n");
+  return 0;
+}
+
+int copy(int argc, char** argv) {
+  if (argc != 4) return 2;
+  mobrel::API api;
+  const long result = api.CopyFile(nullptr, QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));
+  std::printf("%ld\n", result);
+  return result == 0 ? 0 : 1;
+}
+
+int run(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "ini-write") == 0) return iniWrite(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "encrypt") == 0) return encrypt(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "copy") == 0) return copy(argc, argv);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "ini-write") == 0) return iniWrite(argc, argv);
-  std::fprintf(stderr, "usage: fault-driver ini-write FILE SECTION KEY VALUE\n");
-  return 2;
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    const int code = run(argc, argv);
+    if (code == 2)
+      std::fprintf(stderr,
+                   "usage: fault-driver ini-write FILE SECTION KEY VALUE | encrypt FILE | copy "
+                   "SOURCE TARGET\n");
+    return code;
+  } catch (const sheetcut::Error& e) {
+    std::printf("error %ld: %s\n", e.number(), e.description().c_str());
+    return 1;
+  }
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -129,6 +130,15 @@ int writeByClone(int out, const detail::ContentSpool& spool, const std::string& 
   return err;
 }
 
+// EFBIG when a file of `size` bytes would pass this process's file-size limit (ulimit -f,
+// systemd's LimitFSIZE), else 0: a write past the limit would end the process with SIGXFSZ, or
+// fail with EFBIG, part-way through the file.
+int sizeLimitError(uintmax_t size) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return size > limit.rlim_cur ? EFBIG : 0;
+}
+
 }  // namespace
 
 FileReplacement::FileReplacement(const std::string& target) {
@@ -245,7 +255,11 @@ int FileReplacement::keepAttributesOf(const struct stat& old) {
 
 int FileReplacement::write(const void* data, size_t size) {
   if (fd_ < 0 || flushed_) return EBADF;
+  // Content that would pass the file-size limit is refused before any of it is written.
+  const uintmax_t written = inPlace_ ? spool_->size() : written_;
+  if (const int err = sizeLimitError(written + size)) return err;
   if (inPlace_) return spool_->append(data, size);
+  written_ += size;
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::write(fd_, p, size);
@@ -271,6 +285,9 @@ int FileReplacement::writeInPlace() {
   if (named.st_dev != st.st_dev || named.st_ino != st.st_ino) return EAGAIN;
   const size_t oldSize = static_cast<size_t>(st.st_size);
   const size_t newSize = spool_->size();
+  // Neither the new content nor the old one, which a failed write puts back, may pass the
+  // file-size limit: the file is refused before it changes.
+  if (const int err = sizeLimitError(std::max(oldSize, newSize))) return err;
   // The room first, without changing the file's size or content: a full disk or quota found
   // here fails with the old content whole. Where the file system cannot reserve, the part
   // beyond the old end is written first, which changes no old byte. A file system that writes
@@ -336,7 +353,9 @@ int FileReplacement::flush() {
   } else {
     err = ::fsync(fd_) == 0 ? 0 : errno;
   }
-  if (::close(fd_) != 0 && err == 0) err = errno;
+  // Once the sync succeeded the content is on the disk: a close() that fails after it (NFS may
+  // answer ENOSPC or EIO there) takes nothing back, so the write stands and the rename goes on.
+  [[maybe_unused]] const int closed = ::close(fd_);
   fd_ = -1;
   return err;
 }
@@ -391,6 +410,7 @@ int writeAccessError(const std::string& path) {
 std::string replacementFailure(int err) {
   if (err == ENOSPC) return "the disk is full";
   if (err == EDQUOT) return "the disk quota is used up";
+  if (err == EFBIG) return "the file would pass the file-size limit";
   return std::strerror(err);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,13 +86,18 @@ class FileReplacement {
   int create(mode_t newFileBits = 0666);
   // Whether the content goes into the file itself (known once create() succeeded).
   bool inPlace() const { return inPlace_; }
+  // Adds to the new content. Content that would make the file pass this process's file-size
+  // limit (RLIMIT_FSIZE: ulimit -f, systemd's LimitFSIZE) fails with EFBIG before a byte of it
+  // is written: the file stays as it was.
   int write(const void* data, size_t size);
   // The content the caller read of the file before this replacement, for a write in place to
   // hold instead of a copy of its own. Used only when the file still holds exactly these bytes
   // when it is written; the bytes must stay as they are until flush() returns.
   void holdOldContent(std::string_view bytes);
   // Puts the written content on the disk: closes the temporary file, or writes the file in
-  // place.
+  // place. A file written in place whose old content passes the file-size limit already fails
+  // with EFBIG, unchanged (a failed write could not put that content back). A close() that
+  // fails once the content is synced does not fail the flush: the content is on the disk.
   int flush();
   // Flushes when that is not done yet, then renames the temporary file over the target.
   int commit();
@@ -120,6 +126,7 @@ class FileReplacement {
   struct stat old_ {};      // the existing file replaced, as it was locked
   bool inPlace_ = false;
   bool flushed_ = false;
+  uintmax_t written_ = 0;                        // the bytes written to the temporary file
   std::unique_ptr<detail::ContentSpool> spool_;  // the content written in place
   std::string_view oldContent_;  // what the caller read of the file (see holdOldContent)
   bool damaged_ = false;
@@ -142,8 +149,9 @@ std::string replacedPath(const std::string& path, int& error);
 // looked at (a file that cannot be seen is not taken as missing).
 int writeAccessError(const std::string& path);
 
-// Why a step of a replacement failed, `err` being the number it answered: a full disk or a
-// used-up quota said as such, anything else in the system's words.
+// Why a step of a replacement failed, `err` being the number it answered: a full disk, a
+// used-up quota or the file-size limit (EFBIG) said as such, anything else in the system's
+// words.
 std::string replacementFailure(int err);
 // The same for the file `path`: a refusal caused by the file's protection (see protectionOf)
 // names that.

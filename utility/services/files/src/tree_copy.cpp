@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "mobrel/shell_ops.h"
 #include "sheetcut/file_lock.h"
 #include "sheetcut/file_replacement.h"
 #include "sheetcut/regular_file.h"
@@ -26,7 +27,7 @@ int readSome(int fd, std::vector<char>& buf, ssize_t& got) {
   return got < 0 ? errno : 0;
 }
 
-long copyFile(const fs::path& source, const fs::path& target) {
+long copyFile(const fs::path& source, const fs::path& target, CopyDamage* damage) {
   std::error_code ec;
   if (fs::equivalent(source, target, ec)) return EEXIST;  // onto itself
   // Read under the source's shared lock, so that a file that a writer in this library
@@ -46,12 +47,15 @@ long copyFile(const fs::path& source, const fs::path& target) {
   while (!err && (err = readSome(in, buf, got)) == 0 && got > 0) {
     err = out.write(buf.data(), static_cast<size_t>(got));
   }
-  return err ? err : out.commit();
+  if (err == 0) err = out.commit();
+  if (err == 0 || !out.damaged()) return err;
+  if (damage != nullptr) *damage = {out.finalPath(), out.damageBackup(), err};
+  return kTargetDamaged;
 }
 
 }  // namespace
 
-long copyTree(const fs::path& source, const fs::path& target, bool followLink) {
+long copyTree(const fs::path& source, const fs::path& target, bool followLink, CopyDamage* damage) {
   std::error_code ec;
   fs::file_status status = fs::symlink_status(source, ec);
   if (ec) return failure(ec);
@@ -62,10 +66,10 @@ long copyTree(const fs::path& source, const fs::path& target, bool followLink) {
     // file from the new folder. A link to a folder is copied as a link.
     const fs::file_status named = fs::status(source, ec);
     if (ec) return failure(ec);
-    if (fs::is_regular_file(named)) return copyFile(source, target);
+    if (fs::is_regular_file(named)) return copyFile(source, target, damage);
     if (!fs::is_directory(named)) return EINVAL;
   }
-  if (fs::is_regular_file(status)) return copyFile(source, target);
+  if (fs::is_regular_file(status)) return copyFile(source, target, damage);
   if (!fs::is_directory(status)) {
     fs::copy(source, target, fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
              ec);
@@ -74,7 +78,7 @@ long copyTree(const fs::path& source, const fs::path& target, bool followLink) {
   fs::create_directory(target, source, ec);  // an existing folder is merged into
   if (ec) return failure(ec);
   for (fs::directory_iterator it(source, ec), end; !ec && it != end; it.increment(ec)) {
-    if (long rc = copyTree(it->path(), target / it->path().filename(), false)) return rc;
+    if (long rc = copyTree(it->path(), target / it->path().filename(), false, damage)) return rc;
   }
   return ec ? failure(ec) : 0;
 }

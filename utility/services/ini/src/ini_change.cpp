@@ -31,6 +31,8 @@ QString systemReason(int error, const QString& place) {
       return quoted(place) + QStringLiteral("所在的磁盘已满");
     case EDQUOT:
       return quoted(place) + QStringLiteral("所在磁盘的配额已用完");
+    case EFBIG:
+      return quoted(place) + QStringLiteral("会超过进程的文件大小限制(ulimit -f)");
     default:
       return quoted(place) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
   }
@@ -76,8 +78,21 @@ QString changeFailure(int error, const QString& path, const QString& folder,
   // or written in place.
   if (error == ENOSPC) return quoted(path) + QStringLiteral("所在的磁盘已满，文件没有改动");
   if (error == EDQUOT) return quoted(path) + QStringLiteral("所在磁盘的配额已用完，文件没有改动");
+  if (error == EFBIG)
+    return quoted(path) + QStringLiteral("会超过进程的文件大小限制(ulimit -f)，文件没有改动");
   const QString protection = protectionProblem(path, error);
-  return protection.isEmpty() ? systemReason(error, folder) : protection;
+  if (!protection.isEmpty()) return protection;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return systemReason(error, folder);  // the folder is where the file is replaced
+    default:
+      return quoted(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) +
+             QStringLiteral("，文件没有改动");
+  }
 }
 
 QString specialFileProblem(const QString& path) {

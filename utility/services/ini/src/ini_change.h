@@ -28,8 +28,9 @@ QString protectionProblem(const QString& path, int error);
 QString writeRefusal(const QString& path);
 
 // Why a write of `path`, in the folder `folder`, failed: that it left the file damaged (naming
-// the file that holds its old content), a full disk or used-up quota, or the file's
-// protection, naming the file, else the system's reason for the folder.
+// the file that holds its old content); a full disk, a used-up quota, the file-size limit or
+// the file's protection, naming the file; a missing folder or one that may not be written,
+// naming the folder; else the system's reason, naming the file and saying it is unchanged.
 QString changeFailure(int error, const QString& path, const QString& folder,
                       const WriteDamage& damage = {});
 

@@ -6,15 +6,22 @@
 //   fault-driver encrypt FILE           enciphers FILE onto itself (a fixed key)
 //   fault-driver copy SOURCE TARGET     API::CopyFile: the number it answered, or the error
 //                                       it raised as "error NUMBER: DESCRIPTION"
+//   fault-driver replace FILE SIZE HELD gives FILE SIZE bytes "n" through a FileReplacement
+//                                       that holds the bytes read of FILE (HELD "read"), other
+//                                       bytes of its length ("other") or none ("none"); prints
+//                                       "ok", or "error NUMBER" and " damaged" when it is
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "mobrel/api.h"
 #include "mobrel/ini_file.h"
 #include "sheetcut/crypto/rijndael.h"
 #include "sheetcut/error.h"
+#include "sheetcut/file_replacement.h"
 
 namespace {
 
@@ -44,10 +51,34 @@ int copy(int argc, char** argv) {
   return result == 0 ? 0 : 1;
 }
 
+int replace(int argc, char** argv) {
+  if (argc != 5) return 2;
+  std::ifstream in(argv[2], std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  const std::string held = std::strcmp(argv[4], "read") == 0 ? read.str()
+                           : std::strcmp(argv[4], "other") == 0
+                               ? std::string(read.str().size(), 'x')
+                               : std::string();
+  sheetcut::FileReplacement replacement(argv[2]);
+  if (std::strcmp(argv[4], "none") != 0) replacement.holdOldContent(held);
+  const std::string content(std::stoul(argv[3]), 'n');
+  int err = replacement.create();
+  if (err == 0) err = replacement.write(content.data(), content.size());
+  if (err == 0) err = replacement.commit();
+  if (err == 0) {
+    std::printf("ok\n");
+    return 0;
+  }
+  std::printf("error %d%s\n", err, replacement.damaged() ? " damaged" : "");
+  return 1;
+}
+
 int run(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "ini-write") == 0) return iniWrite(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "encrypt") == 0) return encrypt(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "copy") == 0) return copy(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "replace") == 0) return replace(argc, argv);
   return 2;
 }
 
@@ -60,7 +91,7 @@ int main(int argc, char** argv) {
     if (code == 2)
       std::fprintf(stderr,
                    "usage: fault-driver ini-write FILE SECTION KEY VALUE | encrypt FILE | copy "
-                   "SOURCE TARGET\n");
+                   "SOURCE TARGET | replace FILE SIZE HELD\n");
     return code;
   } catch (const sheetcut::Error& e) {
     std::printf("error %ld: %s\n", e.number(), e.description().c_str());

@@ -135,6 +135,31 @@ TEST_F(FaultFolder, AWritePastTheFileSizeLimitIsRefusedWithTheFileWhole) {
   }
 }
 
+// A write in place that fails once the file changed (the cut to the new length) puts the old
+// content back, whether it holds the bytes the caller read or, where the caller gave none or
+// the file changed since, a copy of its own.
+TEST_F(FaultFolder, AWriteInPlaceThatFailsHalfwayPutsTheOldContentBack) {
+  const fs::path file = dir / "a.dat";
+  const fs::path temporary = dir / "tmp";
+  fs::create_directory(temporary);
+  std::string old(150u << 10, 'o');
+  for (size_t i = 0; i < old.size(); i += 97) old[i] = '\n';
+  for (const char* held : {"read", "none", "other"}) {
+    for (const size_t size : {size_t{1000}, size_t{300u << 10}}) {
+      writeFile(file, old);
+      fs::remove(dir / "b.dat");
+      fs::create_hard_link(file, dir / "b.dat");
+      const auto run = runDriverWithFaults({"replace", file.string(), std::to_string(size), held},
+                                           {{"SHEETCUT_FAULT_CALL", "ftruncate"},
+                                            {"SHEETCUT_FAULT_PATH", "/a.dat"},
+                                            {"SHEETCUT_FAULT_TIMES", "1"},
+                                            {"TMPDIR", temporary.string()}});
+      EXPECT_EQ(run.output, "error " + std::to_string(EIO) + "\n") << held << " " << size;
+      EXPECT_TRUE(contentOf(dir / "b.dat") == old) << held << " " << size;
+    }
+  }
+}
+
 // A close() that fails once the new content is synced (NFS may answer ENOSPC or EIO there)
 // takes nothing back: the write is answered as done, and the file holds the new content.
 TEST_F(FaultFolder, ACloseThatFailsAfterTheSyncIsNoFailedWrite) {

@@ -1,8 +1,10 @@
 // Does one file operation of the library, for tests that run it with calls made to fail (see
 // fault_shim.c) or kill it in the middle. Prints what the operation answered and exits 0 when
 // it succeeded, 1 when it failed, 2 on a wrong command line. Like the programs, it ignores
-// SIGXFSZ, so that a write past the file-size limit fails instead of ending it.
+// SIGXFSZ, so that a write past the file-size limit fails instead of ending it; with
+// SHEETCUT_DEFAULT_SIGXFSZ set it does not, for tests of what the library refuses by itself.
 //   fault-driver ini-write FILE SECTION KEY VALUE
+//   fault-driver kept-write FILE SECTION KEY VALUE   the same through a KeptIniFile
 //   fault-driver encrypt FILE           enciphers FILE onto itself (a fixed key)
 //   fault-driver copy SOURCE TARGET     API::CopyFile: the number it answered, or the error
 //                                       it raised as "error NUMBER: DESCRIPTION"
@@ -12,6 +14,7 @@
 //                                       "ok", or "error NUMBER" and " damaged" when it is
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -19,6 +22,7 @@
 
 #include "mobrel/api.h"
 #include "mobrel/ini_file.h"
+#include "mobrel/kept_ini_file.h"
 #include "sheetcut/crypto/rijndael.h"
 #include "sheetcut/error.h"
 #include "sheetcut/file_replacement.h"
@@ -30,6 +34,15 @@ int iniWrite(int argc, char** argv) {
   mobrel::IniFile ini(QString::fromUtf8(argv[2]));
   const bool ok = ini.WriteIniKey(QString::fromUtf8(argv[3]), QString::fromUtf8(argv[4]),
                                   QString::fromUtf8(argv[5]));
+  std::printf("%s\n", ok ? "ok" : ini.writeFailure().toUtf8().constData());
+  return ok ? 0 : 1;
+}
+
+int keptWrite(int argc, char** argv) {
+  if (argc != 6) return 2;
+  mobrel::KeptIniFile ini(QString::fromUtf8(argv[2]));
+  const bool ok = ini.write(
+      {{QString::fromUtf8(argv[3]), QString::fromUtf8(argv[4]), QString::fromUtf8(argv[5])}});
   std::printf("%s\n", ok ? "ok" : ini.writeFailure().toUtf8().constData());
   return ok ? 0 : 1;
 }
@@ -76,6 +89,7 @@ int replace(int argc, char** argv) {
 
 int run(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "ini-write") == 0) return iniWrite(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "kept-write") == 0) return keptWrite(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "encrypt") == 0) return encrypt(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "copy") == 0) return copy(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "replace") == 0) return replace(argc, argv);
@@ -85,13 +99,14 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::signal(SIGXFSZ, SIG_IGN);
+  if (std::getenv("SHEETCUT_DEFAULT_SIGXFSZ") == nullptr) std::signal(SIGXFSZ, SIG_IGN);
   try {
     const int code = run(argc, argv);
     if (code == 2)
-      std::fprintf(stderr,
-                   "usage: fault-driver ini-write FILE SECTION KEY VALUE | encrypt FILE | copy "
-                   "SOURCE TARGET | replace FILE SIZE HELD\n");
+      std::fprintf(
+          stderr,
+          "usage: fault-driver ini-write|kept-write FILE SECTION KEY VALUE | encrypt FILE | copy "
+          "SOURCE TARGET | replace FILE SIZE HELD\n");
     return code;
   } catch (const sheetcut::Error& e) {
     std::printf("error %ld: %s\n", e.number(), e.description().c_str());

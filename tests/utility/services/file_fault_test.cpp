@@ -62,8 +62,8 @@ TEST_F(IniWriteFaults, AFailedSyncLeavesTheFileAsItWasAndSaysSo) {
 }
 
 // Runs the fault driver, without the fault library, under a file-size limit of `limit` bytes
-// (ulimit -f), with SIGXFSZ as a program gets it by default: the limit ends it unless the
-// driver ignores the signal itself.
+// (ulimit -f), with SIGXFSZ as a program gets it by default, which the driver then keeps: a
+// write past the limit ends it, unless the library refuses the write first.
 sheetcut::testing::FaultRun runDriverUnderSizeLimit(const std::vector<std::string>& args,
                                                     rlim_t limit) {
   sheetcut::testing::FaultRun run;
@@ -78,6 +78,7 @@ sheetcut::testing::FaultRun runDriverUnderSizeLimit(const std::vector<std::strin
     size.rlim_cur = limit;
     ::setrlimit(RLIMIT_FSIZE, &size);
     ::signal(SIGXFSZ, SIG_DFL);
+    ::setenv("SHEETCUT_DEFAULT_SIGXFSZ", "1", 1);
     std::vector<char*> argv{const_cast<char*>(sheetcut::testing::faultDriverPath())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -160,6 +161,19 @@ TEST_F(FaultFolder, AWriteInPlaceThatFailsHalfwayPutsTheOldContentBack) {
   }
 }
 
+// Nor does a kept INI file append past the limit, not even a part of a line.
+TEST_F(FaultFolder, AKeptFileAppendsNothingPastTheFileSizeLimit) {
+  const fs::path ini = dir / "report.ini";
+  const std::string old = "[a]\r\nx=" + std::string(3900, 'o') + "\r\n";
+  writeFile(ini, old);
+  const auto run =
+      runDriverUnderSizeLimit({"kept-write", ini.string(), "b", "y", std::string(300, 'n')}, 4096);
+  ASSERT_FALSE(run.killed());
+  EXPECT_NE(run.output.find("文件大小限制(ulimit -f)，文件没有改动"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(contentOf(ini), old);
+}
+
 // A close() that fails once the new content is synced (NFS may answer ENOSPC or EIO there)
 // takes nothing back: the write is answered as done, and the file holds the new content.
 TEST_F(FaultFolder, ACloseThatFailsAfterTheSyncIsNoFailedWrite) {
@@ -178,6 +192,19 @@ TEST_F(FaultFolder, ACloseThatFailsAfterTheSyncIsNoFailedWrite) {
       EXPECT_EQ(contentOf(ini), "[a]\r\nx=2\r\n");
     }
   }
+}
+
+// The same for a kept INI file's append: the appended lines are answered as written, once, and
+// not written again by the rewrite at its end.
+TEST_F(FaultFolder, AKeptFileWhoseCloseFailsAfterTheSyncAppendsOnce) {
+  const fs::path ini = dir / "report.ini";
+  writeFile(ini, "[a]\r\nx=1\r\n");
+  const auto run = runDriverWithFaults({"kept-write", ini.string(), "b", "y", "2"},
+                                       {{"SHEETCUT_FAULT_CALL", "close"},
+                                        {"SHEETCUT_FAULT_ERRNO", std::to_string(ENOSPC)},
+                                        {"SHEETCUT_FAULT_PATH", dir.filename().string()}});
+  EXPECT_TRUE(run.exited(0)) << run.output;
+  EXPECT_EQ(contentOf(ini), "[a]\r\nx=1\r\n[b]\r\ny=2\r\n");
 }
 
 // A failure the messages have no words of their own for names the file, in the system's

@@ -130,16 +130,13 @@ int writeByClone(int out, const detail::ContentSpool& spool, const std::string& 
   return err;
 }
 
-// EFBIG when a file of `size` bytes would pass this process's file-size limit (ulimit -f,
-// systemd's LimitFSIZE), else 0: a write past the limit would end the process with SIGXFSZ, or
-// fail with EFBIG, part-way through the file.
-int sizeLimitError(uintmax_t size) {
+}  // namespace
+
+int fileSizeLimitError(uintmax_t size) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
   return size > limit.rlim_cur ? EFBIG : 0;
 }
-
-}  // namespace
 
 FileReplacement::FileReplacement(const std::string& target) {
   finalPath_ = replacedPath(target, linkError_);
@@ -257,7 +254,7 @@ int FileReplacement::write(const void* data, size_t size) {
   if (fd_ < 0 || flushed_) return EBADF;
   // Content that would pass the file-size limit is refused before any of it is written.
   const uintmax_t written = inPlace_ ? spool_->size() : written_;
-  if (const int err = sizeLimitError(written + size)) return err;
+  if (const int err = fileSizeLimitError(written + size)) return err;
   if (inPlace_) return spool_->append(data, size);
   written_ += size;
   const auto* p = static_cast<const char*>(data);
@@ -287,7 +284,7 @@ int FileReplacement::writeInPlace() {
   const size_t newSize = spool_->size();
   // Neither the new content nor the old one, which a failed write puts back, may pass the
   // file-size limit: the file is refused before it changes.
-  if (const int err = sizeLimitError(std::max(oldSize, newSize))) return err;
+  if (const int err = fileSizeLimitError(std::max(oldSize, newSize))) return err;
   // The room first, without changing the file's size or content: a full disk or quota found
   // here fails with the old content whole. Where the file system cannot reserve, the part
   // beyond the old end is written first, which changes no old byte. A file system that writes

@@ -149,6 +149,11 @@ std::string replacedPath(const std::string& path, int& error);
 // looked at (a file that cannot be seen is not taken as missing).
 int writeAccessError(const std::string& path);
 
+// EFBIG when a file of `size` bytes would pass this process's file-size limit (RLIMIT_FSIZE:
+// ulimit -f, systemd's LimitFSIZE), else 0. A write past the limit ends the process with
+// SIGXFSZ, or fails with EFBIG, part-way through the file: writers ask this first.
+int fileSizeLimitError(uintmax_t size);
+
 // Why a step of a replacement failed, `err` being the number it answered: a full disk, a
 // used-up quota or the file-size limit (EFBIG) said as such, anything else in the system's
 // words.

@@ -106,7 +106,9 @@ bool appendTo(int fd, const std::string& bytes) {
     // A partial append would leave half a line: the file goes back to what it was.
     if (!ok && ::ftruncate(fd, before.st_size) == 0) ::fdatasync(fd);
   }
-  ok = (::close(fd) == 0) && ok;
+  // Once the bytes are synced a failing close() (NFS may answer ENOSPC or EIO there) takes
+  // nothing back: the append stands.
+  ::close(fd);
   return ok;
 }
 
@@ -131,6 +133,13 @@ bool appendToFile(const sheetcut::LockedFile& locked, const std::string& bytes) 
       st.st_ino != locked.status().st_ino) {
     ::close(fd);
     errno = EAGAIN;
+    return false;
+  }
+  // Bytes that would pass the file-size limit are not appended, not even in part.
+  if (const int err =
+          sheetcut::fileSizeLimitError(static_cast<uintmax_t>(st.st_size) + bytes.size())) {
+    ::close(fd);
+    errno = err;
     return false;
   }
   return appendTo(fd, bytes);

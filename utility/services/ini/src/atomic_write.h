@@ -63,7 +63,8 @@ bool writeFileAtomically(const sheetcut::LockedFile& locked, const std::string& 
 
 // Appends the bytes to the file `locked` holds (exclusive) in one piece and flushes them to the
 // disk; on a failure the file is cut back to its size before. Appends only while the path the
-// lock was taken on still leads to that file (else EAGAIN and nothing appended). Returns false
+// lock was taken on still leads to that file (else EAGAIN and nothing appended), and only
+// while the file stays within the file-size limit (else EFBIG, nothing appended). Returns false
 // on any failure (no file held included), with errno telling why.
 bool appendToFile(const sheetcut::LockedFile& locked, const std::string& bytes);
 

@@ -86,6 +86,24 @@ TEST(KeptIniFile, Utf16FilesStayUtf16) {
   }
 }
 
+// A file of nothing but a byte-order mark: the first section appended follows the mark directly.
+TEST(KeptIniFile, AMarkAloneIsFollowedByTheFirstSection) {
+  TestFolder dir;
+  const std::filesystem::path file = dir.path() / "r.txt";
+  const std::vector<std::pair<std::string, std::string>> marks = {
+      {"\xEF\xBB\xBF", "\xEF\xBB\xBF[a]\r\na=1\r\n"},
+      {utf16(u"\uFEFF", true), utf16(u"\uFEFF[a]\r\na=1\r\n", true)}};
+  for (const auto& [mark, expected] : marks) {
+    SCOPED_TRACE(mark.size());
+    writeBytes(file, mark);
+    KeptIniFile kept(dir / "r.txt");
+    ASSERT_TRUE(kept.write({{"a", "a", "1", false}}));
+    EXPECT_EQ(readBytes(file), expected);
+    ASSERT_TRUE(kept.sync());
+    EXPECT_EQ(readBytes(file), expected);
+  }
+}
+
 // A file that is no text is never touched, nor one that someone else puts in place while keys
 // wait: a write or sync fails naming it, and the keys keep waiting.
 TEST(KeptIniFile, FilesThatAreNoTextAreNotChanged) {

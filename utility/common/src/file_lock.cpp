@@ -53,7 +53,10 @@ LockedFile::~LockedFile() {
 }
 
 LockedFile::LockedFile(LockedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), status_(other.status_) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      status_(other.status_),
+      heldByReaders_(other.heldByReaders_) {}
 
 LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
   if (this != &other) {
@@ -61,6 +64,7 @@ LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
     status_ = other.status_;
+    heldByReaders_ = other.heldByReaders_;
   }
   return *this;
 }
@@ -79,6 +83,7 @@ void LockedFile::close() {
 }
 
 int LockedFile::open(const std::string& name, Mode mode, bool follow) {
+  heldByReaders_ = false;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     const int err = tryOpen(name, mode, follow);
     if (err != ESTALE) return err;
@@ -128,6 +133,7 @@ int LockedFile::tryOpen(const std::string& name, Mode mode, bool follow) {
   }
   const int err = flockWithin(fd_, mode == Mode::Shared ? LOCK_SH : LOCK_EX);
   if (err != 0 && !noLocksHere(err)) {
+    heldByReaders_ = err == EWOULDBLOCK && mode == Mode::Exclusive && lockHeldShared(fd_);
     close();
     return err;
   }
@@ -171,6 +177,16 @@ int LockedFile::readAll(std::string& bytes) const {
     bytes.append(buffer, static_cast<size_t>(n));
     offset += n;
   }
+}
+
+bool lockHeldShared(int fd) {
+  int rc = 0;
+  do {
+    rc = ::flock(fd, LOCK_SH | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return false;  // a writer holds it, or took it after the refusal
+  ::flock(fd, LOCK_UN);
+  return true;
 }
 
 }  // namespace sheetcut

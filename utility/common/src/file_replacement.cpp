@@ -357,11 +357,36 @@ int FileReplacement::flush() {
   return err;
 }
 
+namespace {
+
+// Gives the file `temp` the name `path` only where nothing has that name, in one step: two
+// writers that both found no file cannot both make it, the later one gets EAGAIN. A file system
+// that cannot rename so (NFS) links the name instead; one without links either (some FUSE file
+// systems) renames, as the caller found nothing there a moment before.
+int placeNewFile(const std::string& temp, const std::string& path) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno == EEXIST) return EAGAIN;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  if (::link(temp.c_str(), path.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return EAGAIN;
+  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  return ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
 int FileReplacement::commit() {
   if (const int err = flush()) return err;
   if (inPlace_) return 0;
   if (const int err = nameUnchanged()) return err;
-  if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) return errno;
+  if (expectNew_) {
+    if (const int err = placeNewFile(tempPath_, finalPath_)) return err;
+  } else if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+    return errno;
+  }
   tempPath_.clear();
   lock_.close();
   return 0;

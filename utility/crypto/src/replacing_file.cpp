@@ -87,11 +87,13 @@ InputFile::InputFile(const std::string& path, std::string member, const std::str
   forWriting_ = !output.empty() && sameFile(path, output);
   const int err =
       file_.open(path, forWriting_ ? LockedFile::Mode::Exclusive : LockedFile::Mode::Shared);
-  if (err == EWOULDBLOCK)
-    throw Error(kPathFileAccessError,
-                "cRijndael." + member_ + " - cannot open \"" + path_ +
-                    "\": another program is writing it (locked for more than " +
-                    std::to_string(kLockPatience.count()) + " s)");
+  if (err == EWOULDBLOCK) {
+    const std::string doing = file_.heldByReaders() ? "reading" : "writing";
+    throw Error(kPathFileAccessError, "cRijndael." + member_ + " - cannot open \"" + path_ +
+                                          "\": another program is " + doing +
+                                          " it (locked for more than " +
+                                          std::to_string(kLockPatience.count()) + " s)");
+  }
   if (err != 0)
     fail(err == ENOENT ? errnum::kFileNotFound : kPathFileAccessError, member_, "cannot open",
          path_, err);

@@ -43,7 +43,8 @@ class LockedFile {
   // read is locked all the same. Answers 0, or:
   //   ENOENT     nothing is there; path() names where a new file would be made
   //   EISDIR     a folder; EINVAL anything else that is not a regular file (never opened)
-  //   EWOULDBLOCK  another held the lock for longer than kLockPatience
+  //   EWOULDBLOCK  another held the lock for longer than kLockPatience (heldByReaders() says
+  //              whether readers held it)
   //   ESTALE     the name kept leading to another file after each lock
   // or the error of the open (EACCES where the file cannot be opened at all).
   int open(const std::string& name, Mode mode, bool follow = true);
@@ -72,12 +73,21 @@ class LockedFile {
   // Lets the lock and the file go.
   void close();
 
+  // After open() answered EWOULDBLOCK for an exclusive lock: whether those who held the lock
+  // held it shared (programs reading the file) rather than exclusive (one writing it).
+  bool heldByReaders() const { return heldByReaders_; }
+
  private:
   int tryOpen(const std::string& name, Mode mode, bool follow);
 
   int fd_ = -1;
   std::string path_;
   struct stat status_ {};
+  bool heldByReaders_ = false;
 };
+
+// Whether the flock on the file open as `fd`, which refused this process an exclusive lock, is
+// held shared only: a shared lock is then given at once (and let go again). `fd` holds no lock.
+bool lockHeldShared(int fd);
 
 }  // namespace sheetcut

@@ -64,7 +64,9 @@ class FileReplacement {
   // into that very file, or renamed over its path only while the path still leads to it. The
   // lock is shared with `locked` and held until the replacement ends. A `locked` that holds no
   // file (nothing was there: its path() says where) makes a new file, and fails with EAGAIN
-  // when something is at the path by the time it is created or committed.
+  // when something is at the path by the time it is created or committed: the new file takes
+  // the name only where nothing has it, in one step, so that of two writers that found no file
+  // one makes it and the other may read it and write again.
   explicit FileReplacement(const LockedFile& locked);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;

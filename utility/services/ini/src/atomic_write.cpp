@@ -14,24 +14,6 @@ namespace mobrel {
 
 namespace fs = std::filesystem;
 
-FolderLock::FolderLock(const std::string& folder) {
-  fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) {
-    error_ = errno;
-    return;
-  }
-  // Anyone who may read the folder may lock it, and keep it locked: the lock is waited for a
-  // bounded time, never without end.
-  error_ = sheetcut::flockWithin(fd_, LOCK_EX, kFolderLockPatience);
-  if (error_ == 0) return;
-  ::close(fd_);
-  fd_ = -1;
-}
-
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
-
 namespace {
 
 bool writeAll(int fd, const std::string& bytes) {

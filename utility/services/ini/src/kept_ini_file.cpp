@@ -27,6 +27,13 @@ constexpr auto kLongestWait = std::chrono::seconds(1);
 // rewrites more compare the content for nothing.
 constexpr long long kTimestampDoubtNs = 3'000'000'000LL;
 
+// Whether a change under `lock` found no file at `path` and one is there now: another writer
+// made it meanwhile, and the keys go into that file on a second try.
+bool madeMeanwhile(const IniChangeLock& lock, const QString& path) {
+  struct stat st {};
+  return !lock.file().isOpen() && ::stat(path.toStdString().c_str(), &st) == 0;
+}
+
 long long nanoseconds(const timespec& t) {
   return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
@@ -204,7 +211,7 @@ bool KeptIniFile::write(const std::vector<Key>& keys) {
     if (look == Look::ReadAgain) allWait();
     if (rewrite(lock)) return true;
     if (grew) keepWaiting();
-    return false;
+    return madeMeanwhile(lock, path_) && sync();
   }
   if (grew) {
     const bool appended = stamp_.exists ? appendToFile(lock.file(), tail)
@@ -213,7 +220,7 @@ bool KeptIniFile::write(const std::vector<Key>& keys) {
       failure_ =
           errno == EAGAIN ? nameChangedProblem(path_) : changeFailure(errno, path_, lock.folder());
       keepWaiting();
-      return false;
+      return madeMeanwhile(lock, path_) && sync();
     }
     appendedSinceRewrite_ += static_cast<long long>(tail.size());
     stamp_ = stampNow();
@@ -283,19 +290,25 @@ void KeptIniFile::withdraw(const std::vector<Key>& keys) {
 }
 
 bool KeptIniFile::sync() {
-  failure_.clear();
   readJustNow_ = false;
-  if (waiting_.empty()) return true;
-  const IniChangeLock lock(path_);
-  if (!lock.locked() || !readyToChange(lock)) {
-    if (failure_.isEmpty()) failure_ = lock.failure();
-    return false;
+  if (waiting_.empty()) {
+    failure_.clear();
+    return true;
   }
-  if (lookAgain(lock, 0) == Look::Unreadable) {
-    failure_ = QStringLiteral("无法读取") + quoted(path_);
-    return false;
+  for (int attempt = 1;; ++attempt) {
+    failure_.clear();
+    const IniChangeLock lock(path_);
+    if (!lock.locked() || !readyToChange(lock)) {
+      if (failure_.isEmpty()) failure_ = lock.failure();
+      return false;
+    }
+    if (lookAgain(lock, 0) == Look::Unreadable) {
+      failure_ = QStringLiteral("无法读取") + quoted(path_);
+      return false;
+    }
+    if (rewrite(lock)) return true;
+    if (attempt == 2 || !madeMeanwhile(lock, path_)) return false;
   }
-  return rewrite(lock);
 }
 
 }  // namespace mobrel

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -22,6 +23,7 @@
 #include "mobrel/ini_file.h"
 #include "refused_link.h"
 #include "test_folder.h"
+#include "test_locale.h"
 
 namespace fs = std::filesystem;
 using mobrel::IniFile;
@@ -394,3 +396,19 @@ TEST(IniFileSharing, AReplacedFileKeepsItsAccessListAndExtendedAttributes) {
 }
 
 }  // namespace
+
+TEST(IniFileMessages, TheSystemsWordsAreEnglishUnderAChineseLocale) {
+  const std::string why = sheetcut::testing::provideLocale("zh_CN.UTF-8");
+  if (!why.empty()) GTEST_SKIP() << why;
+  TestFolder dir;
+  // A folder name that is a link to itself: the system's answer has no message of its own.
+  ASSERT_EQ(::symlink("loop", (dir / "loop").toUtf8().constData()), 0);
+  IniFile ini(dir / "loop/cfg.ini");
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "zh_CN.UTF-8"), nullptr);
+  const bool written = ini.WriteIniKey("a", "x", "1");
+  std::setlocale(LC_ALL, before.c_str());
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(ini.writeFailure().contains("Too many levels of symbolic links"))
+      << ini.writeFailure().toStdString();
+}

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "extended_attributes.h"
 #include "folder_of.h"
 #include "old_content.h"
+#include "sheetcut/error.h"
 #include "sheetcut/file_protection.h"
 
 namespace sheetcut {
@@ -433,7 +433,7 @@ std::string replacementFailure(int err) {
   if (err == ENOSPC) return "the disk is full";
   if (err == EDQUOT) return "the disk quota is used up";
   if (err == EFBIG) return "the file would pass the file-size limit";
-  return std::strerror(err);
+  return systemErrorText(err);
 }
 
 std::string replacementFailure(int err, const std::string& path) {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -75,8 +74,8 @@ long requireUndamaged(long result, const QString& verb, const QString& source,
   const QString quotedFile = QStringLiteral("\"") + damage.file + QStringLiteral("\"");
   QString text = QStringLiteral("把\"") + source + QStringLiteral("\"") + verb + quotedFile +
                  QStringLiteral("时写入失败(") +
-                 QString::fromLocal8Bit(std::strerror(damage.cause)) + QStringLiteral(")，") +
-                 quotedFile + QStringLiteral("已损坏；");
+                 QString::fromStdString(sheetcut::systemErrorText(damage.cause)) +
+                 QStringLiteral(")，") + quotedFile + QStringLiteral("已损坏；");
   text += damage.keptCopy.isEmpty()
               ? QStringLiteral("原来的内容无法保存")
               : QStringLiteral("原来的内容保存在\"") + damage.keptCopy + QStringLiteral("\"");

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
+#include "sheetcut/error.h"
 #include "sheetcut/file_protection.h"
 #include "sheetcut/file_replacement.h"
 #include "sheetcut/regular_file.h"
@@ -34,7 +34,8 @@ QString systemReason(int error, const QString& place) {
     case EFBIG:
       return quoted(place) + QStringLiteral("会超过进程的文件大小限制(ulimit -f)");
     default:
-      return quoted(place) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+      return quoted(place) + QStringLiteral(": ") +
+             QString::fromStdString(sheetcut::systemErrorText(error));
   }
 }
 
@@ -90,7 +91,8 @@ QString changeFailure(int error, const QString& path, const QString& folder,
     case EROFS:
       return systemReason(error, folder);  // the folder is where the file is replaced
     default:
-      return quoted(path) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) +
+      return quoted(path) + QStringLiteral(": ") +
+             QString::fromStdString(sheetcut::systemErrorText(error)) +
              QStringLiteral("，文件没有改动");
   }
 }

@@ -135,7 +135,7 @@ class InPlaceKill : public ::testing::Test {
 // a shorter one leaves the old tail until the file is cut: most kills land in a mixed file.
 TEST_F(InPlaceKill, AKilledWriteLeavesTheOldTheNewOrANamedCopy) {
   const std::string old(10u << 20, 'o');
-  const int mixed = killRounds(old, 9u << 20, {{"SHEETCUT_SLOW_WRITE_US", "4000"}}, false, 20);
+  const int mixed = killRounds(old, 9u << 20, {{"SHEETCUT_SLOW_WRITE_US", "15000"}}, false, 20);
   EXPECT_GT(mixed, 0) << "no kill landed in the write";
 }
 
@@ -144,7 +144,7 @@ TEST_F(InPlaceKill, AKilledWriteLeavesTheOldTheNewOrANamedCopy) {
 TEST_F(InPlaceKill, AKilledRestoreLeavesTheOldOrANamedCopy) {
   std::string old(4u << 20, 'o');
   const int mixed = killRounds(old, 1u << 20,
-                               {{"SHEETCUT_SLOW_WRITE_US", "3000"},
+                               {{"SHEETCUT_SLOW_WRITE_US", "6000"},
                                 {"SHEETCUT_FAULT_CALL", "ftruncate"},
                                 {"SHEETCUT_FAULT_TIMES", "1"}},
                                true, 20);

@@ -122,15 +122,17 @@ OldContent::~OldContent() {
   if (folderFd_ >= 0) ::close(folderFd_);
 }
 
-int OldContent::holdIn(const std::string& folder, const std::string& fileName, int in, bool clone) {
+int OldContent::holdIn(const std::string& folder, const std::string& fileName, int in, bool clone,
+                       bool unnamedFirst) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return errno;
   // Unnamed while it is written, so that its name leads to a whole copy only; where the file
   // system has no unnamed files, made under a name no other file has.
-  int fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  int fd =
+      unnamedFirst ? ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR) : -1;
   const bool unnamed = fd >= 0;
   std::string name;
-  if (!unnamed && (errno == EOPNOTSUPP || errno == EISDIR)) {
+  if (!unnamed && (!unnamedFirst || errno == EOPNOTSUPP || errno == EISDIR)) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       name = randomName(fileName + ".old-");
       fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -155,9 +157,17 @@ int OldContent::holdIn(const std::string& folder, const std::string& fileName, i
     for (int attempt = 0; attempt < 100; ++attempt) {
       name = randomName(fileName + ".old-");
       err = ::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+      // Without /proc: linked as the file itself, which needs a privilege.
+      if (err == ENOENT) err = ::linkat(fd, "", dir, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
       if (err != EEXIST) break;
     }
     if (err != 0) name.clear();
+    if (err == ENOENT || err == EPERM) {
+      // The unnamed file cannot get a name here: the copy is made under its name.
+      ::close(fd);
+      ::close(dir);
+      return holdIn(folder, fileName, in, clone, false);
+    }
   }
   if (err == 0 && ::fsync(dir) != 0) err = errno;
   if (err != 0) {

@@ -58,9 +58,11 @@ class OldContent {
   std::string cloneFolder() const { return cloned_ ? folder_ : std::string(); }
 
  private:
-  // Makes the named file in `folder` with a clone of `in` (`clone`) or a copy of the content.
-  // Answers 0 or errno.
-  int holdIn(const std::string& folder, const std::string& fileName, int in, bool clone);
+  // Makes the named file in `folder` with a clone of `in` (`clone`) or a copy of the content:
+  // written unnamed and named once whole where `unnamedFirst` and the system allow, else
+  // written under its name. Answers 0 or errno.
+  int holdIn(const std::string& folder, const std::string& fileName, int in, bool clone,
+             bool unnamedFirst = true);
   // Compares the file open as `in` with the content, part by part; where `out` is not -1, a
   // part that differs is written over with the content's, and a write that fails answers its
   // error once the other parts are written. `differs` tells whether any part of the content

@@ -12,6 +12,10 @@
 //                                       that holds the bytes read of FILE (HELD "read"), other
 //                                       bytes of its length ("other") or none ("none"); prints
 //                                       "ok", or "error NUMBER" and " damaged" when it is
+//   fault-driver fill FILE SIZE BYTE    FILE's content becomes SIZE times BYTE, written through
+//                                       a file replacement a megabyte at a time; prints "ok" or
+//                                       why it failed
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -87,12 +91,30 @@ int replace(int argc, char** argv) {
   return 1;
 }
 
+int fill(int argc, char** argv) {
+  if (argc != 5 || std::strlen(argv[4]) != 1) return 2;
+  const size_t size = std::strtoull(argv[3], nullptr, 10);
+  const std::string piece(1u << 20, argv[4][0]);
+  sheetcut::FileReplacement replacement(argv[2]);
+  int err = replacement.create();
+  for (size_t at = 0; err == 0 && at < size; at += piece.size())
+    err = replacement.write(piece.data(), std::min(piece.size(), size - at));
+  if (err == 0) err = replacement.commit();
+  std::printf(
+      "%s\n",
+      err == 0
+          ? "ok"
+          : (sheetcut::replacementFailure(err) + sheetcut::replacementDamage(replacement)).c_str());
+  return err == 0 ? 0 : 1;
+}
+
 int run(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "ini-write") == 0) return iniWrite(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "kept-write") == 0) return keptWrite(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "encrypt") == 0) return encrypt(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "copy") == 0) return copy(argc, argv);
   if (argc >= 2 && std::strcmp(argv[1], "replace") == 0) return replace(argc, argv);
+  if (argc >= 2 && std::strcmp(argv[1], "fill") == 0) return fill(argc, argv);
   return 2;
 }
 
@@ -106,7 +128,7 @@ int main(int argc, char** argv) {
       std::fprintf(
           stderr,
           "usage: fault-driver ini-write|kept-write FILE SECTION KEY VALUE | encrypt FILE | copy "
-          "SOURCE TARGET | replace FILE SIZE HELD\n");
+          "SOURCE TARGET | replace FILE SIZE HELD | fill FILE SIZE BYTE\n");
     return code;
   } catch (const sheetcut::Error& e) {
     std::printf("error %ld: %s\n", e.number(), e.description().c_str());

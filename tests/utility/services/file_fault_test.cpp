@@ -55,7 +55,8 @@ TEST_F(IniWriteFaults, AFailedSyncLeavesTheFileAsItWasAndSaysSo) {
     const auto run = runDriverWithFaults({"ini-write", ini.string(), "a", "x", "2"},
                                          {{"SHEETCUT_FAULT_CALL", "fsync"},
                                           {"SHEETCUT_FAULT_ERRNO", std::to_string(EIO)},
-                                          {"SHEETCUT_FAULT_PATH", dir.filename().string()}});
+                                          {"SHEETCUT_FAULT_PATH", dir.filename().string()},
+                                          {"XDG_STATE_HOME", (dir / "state").string()}});
     EXPECT_TRUE(run.exited(1)) << run.output;
     EXPECT_EQ(contentOf(ini), old) << "second name: " << secondName;
   }
@@ -246,26 +247,24 @@ TEST_F(FaultFolder, AnEncipheredFileWhoseCloseFailsAfterTheSyncIsDone) {
 }
 
 // A copy onto a file written in place whose write fails, and whose old content cannot be put
-// back either, raises an error of its own naming the file and the file that keeps the old
+// back either, raises an error of its own naming the file and the copy that keeps the old
 // content.
 TEST_F(FaultFolder, ACopyThatLeavesItsTargetDamagedSaysWhereTheOldContentIs) {
   const fs::path source = dir / "src.bin";
   const fs::path target = dir / "dst.bin";
-  const fs::path temporary = dir / "tmp";
-  fs::create_directory(temporary);
   writeFile(source, std::string(5000, 'n'));
   writeFile(target, "old content");
   fs::create_hard_link(target, dir / "second-name.bin");
   // The cut to the new length fails, and so does the cut back to the old one.
-  const auto run = runDriverWithFaults({"copy", source.string(), target.string()},
-                                       {{"SHEETCUT_FAULT_CALL", "ftruncate"},
-                                        {"SHEETCUT_FAULT_PATH", "/dst.bin"},
-                                        {"TMPDIR", temporary.string()}});
+  const auto run = runDriverWithFaults(
+      {"copy", source.string(), target.string()},
+      {{"SHEETCUT_FAULT_CALL", "ftruncate"}, {"SHEETCUT_FAULT_PATH", "/dst.bin"}});
   EXPECT_TRUE(run.exited(1));
   EXPECT_EQ(run.output.rfind("error 1001: ", 0), 0u) << run.output;
   EXPECT_NE(run.output.find("\"" + target.string() + "\"已损坏"), std::string::npos) << run.output;
   std::vector<fs::path> kept;
-  for (const auto& entry : fs::directory_iterator(temporary))
+  // The old content was copied beside the file before the write, and stays there.
+  for (const auto& entry : fs::directory_iterator(dir))
     if (entry.path().filename().string().rfind("dst.bin.old-", 0) == 0) kept.push_back(entry);
   ASSERT_EQ(kept.size(), 1u) << run.output;
   EXPECT_EQ(contentOf(kept.front()), "old content");

@@ -297,8 +297,9 @@ int FileReplacement::writeInPlace() {
     [[maybe_unused]] const int released = ::ftruncate(fd_, st.st_size);
     return reserved;
   }
-  // The old content is held before a byte of the file changes; a file whose content can be
-  // held nowhere is not written.
+  // The old content is in a named file on the disk before a byte of the file changes, so that
+  // a writer killed halfway leaves it behind; a file whose content can be held nowhere is not
+  // written.
   const int in = openForReading(fd_, finalPath_, st);
   if (in < 0) {
     const int err = errno;
@@ -306,12 +307,8 @@ int FileReplacement::writeInPlace() {
     return err;
   }
   detail::OldContent old;
-  std::vector<std::string> cloneFolders;
-  if (newBlocks) {
-    cloneFolders = detail::temporaryFolders();
-    cloneFolders.insert(cloneFolders.begin(), folderOf(finalPath_));
-  }
-  int err = old.hold(in, oldSize, oldContent_, detail::temporaryFolders(), cloneFolders);
+  const std::string name = std::filesystem::path(finalPath_).filename().string().substr(0, 200);
+  int err = old.hold(in, oldSize, oldContent_, folderOf(finalPath_), name, newBlocks);
   bool touched = false;  // whether the file changed, so that its old content is to be put back
   if (err == 0 && !old.cloneFolder().empty()) {
     // Blocks of the old content that the new one replaces are not free before the write is
@@ -326,12 +323,9 @@ int FileReplacement::writeInPlace() {
   if (err == 0 && ::ftruncate(fd_, static_cast<off_t>(newSize)) != 0) err = errno;
   if (err == 0 && ::fsync(fd_) != 0) err = errno;
   if (err != 0 && touched && old.restore(in, fd_) != 0) {
-    // The file is neither the old content nor the new one: the old is kept under a name.
+    // The file is neither the old content nor the new one: the named copy of the old stays.
     damaged_ = true;
-    std::vector<std::string> folders = detail::temporaryFolders();
-    folders.insert(folders.begin(), folderOf(finalPath_));
-    const std::string name = std::filesystem::path(finalPath_).filename().string();
-    damageBackup_ = old.keepNamed(name.substr(0, 200), folders);
+    damageBackup_ = old.keep();
   } else if (err != 0 && !touched) {
     [[maybe_unused]] const int released = ::ftruncate(fd_, st.st_size);
   }

@@ -27,23 +27,26 @@ class ContentSpool;
 // file's permission bits, owner, group and extended attributes. Otherwise the content is
 // written into the file itself, as cp does: owner, group, mode, access control list,
 // attributes and every other name of the file stay as they are. The content is held until
-// flush(). Then, as an editor saves a file it must write in place, the old content is kept
-// whole until the new one is whole: the room the new content needs beyond the blocks the file
-// holds is reserved (a quick first check: a full disk found there fails with the file as it
-// was, but copy-on-write file systems and those without reservation may still run out of room
-// during the write); the old content is held where the write cannot reach it (the bytes the
-// caller read, see holdOldContent, else a copy in the temporary folder, or beside the file),
-// and the file is not written when it can be held nowhere (nor when this process may write
-// but not read it); the file is written, cut to the new length and put on the disk. When a
-// step of that fails, the old content is put back, put on the disk and read back: the step's
-// error is answered with the file as it was, or, when the old content could not be put back,
-// damaged() is true and damageBackup() names a new file that holds the whole old content. On
-// a file system that writes every change into new blocks (btrfs), the old blocks are not free
-// while the write runs: there the old content is held as a clone of the file beside it (or in
-// the temporary folder, where that is on the same file system), the new content is written
-// into another file beside it and cloned into the file, and a failure clones the old content
-// back, none of which needs room the write may lack. A crash or power loss during the write
-// can still leave a file that is part new and part old.
+// flush(). Then, as an editor saves a file it must write in place with a backup, the old content
+// is kept whole until the new one is whole: the room the new content needs beyond the blocks
+// the file holds is reserved (a quick first check: a full disk found there fails with the file
+// as it was, but copy-on-write file systems and those without reservation may still run out of
+// room during the write); the old content is copied into a new file "NAME.old-XXXXXXXX" (NAME
+// being the file's name), readable by its owner only and put on the disk with its folder before
+// a byte of the file changes: beside the file, else in the user's state folder
+// ($XDG_STATE_HOME/sheetcut, else ~/.local/state/sheetcut), else in the temporary folder. The
+// file is not written when no place takes that copy (nor when this process may write but not
+// read it). The bytes the caller read (see holdOldContent) serve to make the copy and to put
+// the content back. The file is written, cut to the new length and put on the disk, and the
+// copy is removed. When a step of that fails, the old content is put back, put on the disk and
+// read back: the step's error is answered with the file as it was (and the copy removed), or,
+// when the old content could not be put back, damaged() is true and damageBackup() names the
+// copy, which stays. A writer killed, or a machine stopped, while the file is neither old nor
+// new leaves the copy behind. On a file system that writes every change into new blocks
+// (btrfs), the old blocks are not free while the write runs: there the copy is a clone of the
+// file (beside it, or in a folder further down that list on the same file system), the new
+// content is written into another file there and cloned into the file, and a failure clones the
+// old content back, none of which needs room the write may lack.
 //
 // A target that is a symbolic link stays one: the file it names is replaced (created, for a
 // dangling link), but only where the system lets this process follow the link; a link it
@@ -105,7 +108,7 @@ class FileReplacement {
   int commit();
   // After a failed write in place: true when the file could not be given its old content back,
   // and then the file that holds the whole old content (readable by its owner only, beside the
-  // file or in the temporary folder), or "" when none could be made.
+  // file, in the user's state folder or in the temporary folder).
   bool damaged() const { return damaged_; }
   const std::string& damageBackup() const { return damageBackup_; }
 

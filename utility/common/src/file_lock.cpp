@@ -37,11 +37,12 @@ void wakeNothing(int) {}
 
 // The signal that ends a blocking wait at its time limit: a real-time signal that no one else
 // in the process handles (its disposition is still the default), given a handler that does
-// nothing, installed once and without SA_RESTART so that the waiting call returns EINTR. The
-// timer sends it to the waiting thread alone (SIGEV_THREAD_ID), so other threads (a Qt
-// program's, a test's) are never interrupted, and the program's own signals are left as they
-// are. The top of the range is left to others, who more often pick SIGRTMAX or SIGRTMIN. 0
-// where no such signal is free: the waits then try without blocking, with pauses.
+// nothing (an ignored signal would not end the call), installed once and without SA_RESTART
+// so that the waiting call returns EINTR. The timer sends it to the waiting thread alone
+// (SIGEV_THREAD_ID), so other threads (a Qt program's, a test's) are never interrupted, and
+// the program's own signals are left as they are. The ends of the range are left to others,
+// who more often pick SIGRTMAX or SIGRTMIN. 0 where no such signal is free: the waits then try
+// without blocking, with pauses.
 int wakeSignal() {
   static const int signal = [] {
     for (int s = SIGRTMAX - 4; s > SIGRTMIN + 4; --s) {

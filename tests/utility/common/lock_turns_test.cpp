@@ -157,3 +157,39 @@ TEST(LockTurns, AWaitEndsAtItsLimitAndLeavesTheThreadsSignalsAlone) {
   ::close(fd);
   ::close(holder);
 }
+
+// Another program holds a record lock over the whole file (as some editors do while a file is
+// open), which is no lock of this library's: the file's lock is taken while that record lock
+// stays, not once it goes, however long the patience.
+TEST(LockTurns, ARecordLockOfAnotherProgramHoldsNoTurn) {
+  TwoNames file;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t editor = ::fork();
+  if (editor == 0) {
+    const int fd = ::open((file.dir / "d2/f").c_str(), O_RDWR);
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    const bool locked = fd >= 0 && ::fcntl(fd, F_SETLK, &whole) == 0;
+    (void)!::write(ready[1], locked ? "1" : "0", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, '1');
+  auto taken = std::async(std::launch::async, [&] {
+    const int fd = ::open((file.dir / "d1/f").c_str(), O_RDWR | O_CLOEXEC);
+    const int err = sheetcut::flockWithin(fd, LOCK_EX, std::chrono::minutes(10));
+    ::close(fd);
+    return err;
+  });
+  const bool whileHeld = taken.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  ::kill(editor, SIGKILL);  // lets a wait for the record lock end
+  ::waitpid(editor, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_TRUE(whileHeld) << "waited for another program's record lock";
+  EXPECT_EQ(taken.get(), 0);
+}

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "busy_processors.h"
 #include "sheetcut/file_lock.h"
 
 namespace fs = std::filesystem;
@@ -37,26 +38,6 @@ struct TwoNames {
   }
   ~TwoNames() { fs::remove_all(dir); }
   fs::path dir = fs::temp_directory_path() / ("lock-turns-" + std::to_string(::getpid()));
-};
-
-// Processes that keep every processor busy while they live.
-struct Burners {
-  Burners() {
-    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        volatile unsigned long spin = 0;
-        for (;;) spin = spin + 1;
-      }
-      if (pid > 0) pids.push_back(pid);
-    }
-  }
-  ~Burners() {
-    for (const pid_t pid : pids) ::kill(pid, SIGKILL);
-    for (const pid_t pid : pids) ::waitpid(pid, nullptr, 0);
-  }
-  std::vector<pid_t> pids;
 };
 
 bool sameMask(const sigset_t& a, const sigset_t& b) {
@@ -86,7 +67,7 @@ TEST(LockTurns, TwoWritersThatLockAgainAtOnceTakeTurns) {
   std::vector<pid_t> writers;
   int longest = 0;
   {
-    const Burners busy;
+    const sheetcut::testing::BusyProcessors busy;
     for (const int writer : {0, 1}) {
       const pid_t pid = ::fork();
       if (pid == 0) {

@@ -1,45 +1,20 @@
 // Two programs write one 1 MB INI file through its names in two folders, on a machine whose
 // processors are all busy: each waits its turn, and no write fails.
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
+#include "busy_processors.h"
 #include "mobrel/ini_file.h"
 #include "test_folder.h"
 
 namespace fs = std::filesystem;
 using mobrel::IniFile;
-
-namespace {
-
-// Processes that keep every processor busy while they live.
-struct Burners {
-  Burners() {
-    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < n; ++i) {
-      const pid_t pid = ::fork();
-      if (pid == 0) {
-        volatile unsigned long spin = 0;
-        for (;;) spin = spin + 1;
-      }
-      if (pid > 0) pids.push_back(pid);
-    }
-  }
-  ~Burners() {
-    for (const pid_t pid : pids) ::kill(pid, SIGKILL);
-    for (const pid_t pid : pids) ::waitpid(pid, nullptr, 0);
-  }
-  std::vector<pid_t> pids;
-};
-
-}  // namespace
 
 // Each writer sets its own key 100 times, every write a whole rewrite of the file in place (it
 // has two names). (Before, a writer waited for the lock with pauses, and the other, letting go
@@ -57,7 +32,7 @@ TEST(IniWriterTurns, TwoWritersOfALargeFileOnABusyMachineNeverFail) {
   constexpr int kWrites = 100;
   std::vector<pid_t> writers;
   {
-    const Burners busy;
+    const sheetcut::testing::BusyProcessors busy;
     for (const int writer : {0, 1}) {
       const pid_t pid = ::fork();
       if (pid == 0) {

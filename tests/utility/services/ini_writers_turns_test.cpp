@@ -29,7 +29,11 @@ TEST(IniWriterTurns, TwoWritersOfALargeFileOnABusyMachineNeverFail) {
     content += "k" + std::to_string(i) + "=" + std::string(100, 'v') + "\r\n";
   writeBytes(dir.path() / "d1/big.ini", content);
   fs::create_hard_link(dir.path() / "d1/big.ini", dir.path() / "d2/big.ini");
+#ifdef __SANITIZE_ADDRESS__
+  constexpr int kWrites = 25;  // a write takes several times as long under the sanitizer
+#else
   constexpr int kWrites = 100;
+#endif
   std::vector<pid_t> writers;
   {
     const sheetcut::testing::BusyProcessors busy;

@@ -10,10 +10,21 @@ namespace sheetcut {
 // How long a lock held by someone else is waited for, by readers and writers alike.
 inline constexpr std::chrono::seconds kLockPatience{5};
 
-// Takes the flock `operation` (LOCK_SH or LOCK_EX) on `fd`, trying without blocking again and
-// again with short pauses for at most `patience`, never waiting without end. Answers 0 or the
-// error number: EWOULDBLOCK when another held the lock all the time waited.
+// Takes the flock `operation` (LOCK_SH or LOCK_EX) on `fd`, waiting at most `patience`. The
+// waiters take their turns: each first passes a turnstile (a record lock on the file, see the
+// source) that a waiter holds until it has the lock, so that a holder that lets go and locks
+// again waits behind it, and readers that come later wait behind a waiting writer. The wait
+// blocks in the kernel, ended at the time limit by a signal sent to the waiting thread alone.
+// A lock held through `fd` is let go first (as the system lets it go before changing it).
+// Answers 0 or the error number: EWOULDBLOCK when another held the lock all the time waited.
 int flockWithin(int fd, int operation, std::chrono::milliseconds patience = kLockPatience);
+
+// Whether the file `first` names (links followed) is locked before the one `second` names by a
+// caller that locks both: the order of their devices, then inodes. Callers that hold one file's
+// lock while they take another's take them in this order, so that two which lock the same two
+// files crosswise (one copies a onto b, the other b onto a) wait for each other's turn instead
+// of each holding the lock the other waits for. True where either cannot be looked at.
+bool locksBefore(const std::string& first, const std::string& second);
 
 // An open regular file with a lock on the file itself: every name of the file (hard links in
 // other folders included) shares it, where a lock on a folder guards only the names in that

@@ -30,6 +30,16 @@ int readSome(int fd, std::vector<char>& buf, ssize_t& got) {
 long copyFile(const fs::path& source, const fs::path& target, CopyDamage* damage) {
   std::error_code ec;
   if (fs::equivalent(source, target, ec)) return EEXIST;  // onto itself
+  // The two files are locked in the one order of two files' locks (see locksBefore), so that
+  // a copy the other way at the same time waits for this one instead of holding the lock this
+  // one waits for. Where the target comes first, its exclusive lock is taken here and kept by
+  // the replacement; where it cannot be taken here (no file, a file this process may not open),
+  // the replacement takes what it can when it is created, as it does after the source.
+  sheetcut::LockedFile targetFile;
+  if (!sheetcut::locksBefore(source.string(), target.string())) {
+    const int err = targetFile.open(target.string(), sheetcut::LockedFile::Mode::Exclusive);
+    if (err == EWOULDBLOCK || err == ESTALE) return EAGAIN;  // as the replacement answers
+  }
   // Read under the source's shared lock, so that a file that a writer in this library
   // replaces in place is copied as it was or as it became, never half of each.
   sheetcut::LockedFile sourceFile;
@@ -40,7 +50,8 @@ long copyFile(const fs::path& source, const fs::path& target, CopyDamage* damage
   int err = 0;
   // A file copied onto keeps its mode, owner, group and other names, as cp keeps them; a new
   // one takes the source's permission bits less the set-id bits, and less the umask.
-  sheetcut::FileReplacement out(target.string());
+  sheetcut::FileReplacement out = targetFile.isOpen() ? sheetcut::FileReplacement(targetFile)
+                                                      : sheetcut::FileReplacement(target.string());
   if (!err) err = out.create(st.st_mode & 0777);
   std::vector<char> buf(1 << 20);
   ssize_t got = 0;

@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <csignal>
 
 #include "sheetcut_app/program.h"
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f, systemd's LimitFSIZE) fails with EFBIG, which
+  // the writers answer with the file as it was, instead of ending the program part-way through
+  // a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   // The program speaks Chinese; Qt's own dialogs follow when its translation is installed.

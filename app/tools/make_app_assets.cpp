@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextDocument>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 
@@ -44,6 +45,8 @@ bool writeHelp(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) fails with EFBIG instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   if (argc != 2) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,8 @@ void measure(const QTemporaryDir& dir, const char* what, int sections, int keysE
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) fails with EFBIG instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   int count = 2000;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--keys") == 0 && i + 1 < argc) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -55,6 +56,8 @@ void addTitleBlock(cadhost::model::Drawing& d) {
 }  // namespace
 
 int main() {
+  // A write past the file-size limit (ulimit -f) fails with EFBIG instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     QTemporaryDir dir;
     const std::string path = dir.filePath(QStringLiteral("bench.dxf")).toStdString();

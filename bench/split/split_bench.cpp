@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -137,6 +138,8 @@ bool plotSettings(const std::string& format, const std::string& outDir,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) fails with EFBIG instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string plotFormat, templates;
   int entries = 1;

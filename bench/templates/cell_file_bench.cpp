@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,8 @@ void measure(const char* what, qint64 fileBytes, F&& read) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) fails with EFBIG instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     const qint64 megabytes = argc > 1 ? std::atol(argv[1]) : 64;
     QTemporaryDir dir;

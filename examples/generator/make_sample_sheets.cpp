@@ -3,6 +3,7 @@
 // texts and a detail block of its own. --help prints the usage.
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -35,6 +36,8 @@ bool parseFrames(std::string_view text, int& frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) fails with EFBIG instead of ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fputs(kUsage, stdout);
     return 0;

@@ -13,10 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the generator with `args` in `dir`; its exit code, and its output and errors in `out`.
-int generator(const fs::path& dir, const std::string& args, std::string& out) {
+// Runs the generator with `args` in `dir`, after the shell commands `before`; its exit code, and
+// its output and errors in `out`.
+int generator(const fs::path& dir, const std::string& args, std::string& out,
+              const std::string& before = {}) {
   const std::string command =
-      "cd '" + dir.string() + "' && '" MAKE_SAMPLE_SHEETS "' " + args + " 2>&1";
+      "cd '" + dir.string() + "' && " + before + "'" MAKE_SAMPLE_SHEETS "' " + args + " 2>&1";
   out.clear();
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return -1;
@@ -49,6 +51,19 @@ TEST(MakeSampleSheets, HelpPrintsTheUsageAndWordsThatAreNoPathOrCountAreRefused)
   // A file whose name starts with "-" is written through its path.
   EXPECT_EQ(generator(dir, "./-sheets.dxf 1", out), 0) << out;
   EXPECT_TRUE(fs::is_regular_file(dir / "-sheets.dxf"));
+  fs::remove_all(dir);
+}
+
+// Past the file-size limit (ulimit -f) the drawing is not written, and the generator says so
+// instead of being ended by SIGXFSZ with a part of the drawing left behind.
+TEST(MakeSampleSheets, ADrawingPastTheFileSizeLimitFailsWithNothingLeft) {
+  std::string pattern = (fs::temp_directory_path() / "sample-sheets-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  std::string out;
+  EXPECT_EQ(generator(dir, "sheets.dxf 2", out, "ulimit -f 8 && "), 1) << out;
+  EXPECT_NE(out.find("sheets.dxf"), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_empty(dir));
   fs::remove_all(dir);
 }
 

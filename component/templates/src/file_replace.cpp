@@ -50,6 +50,7 @@ std::optional<QByteArray> readWholeFile(const QString& path, std::string& why) {
   int err = file.open(QFile::encodeName(path).toStdString(), sheetcut::LockedFile::Mode::Shared);
   if (err == 0) err = file.readAll(bytes);
   if (err == 0) return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  // A shared lock is refused only while a writer holds the lock exclusive.
   why = err == EWOULDBLOCK ? "another program is writing it (locked for more than " +
                                  std::to_string(sheetcut::kLockPatience.count()) + " s)"
                            : cadhost::systemErrorText(err);

@@ -152,12 +152,12 @@ TEST_F(FileReplacementTest, AFileMovedAwayBeforeTheWritingKeepsItsContent) {
   }
 }
 
-// A write in place that fails halfway puts the old content back, whether it holds the bytes the
-// caller read or, where the caller gave none or the file changed since, a copy of its own. The
-// process's file size limit (SIGXFSZ ignored) stops the write: at 200 KB, past the end of a
-// smaller file, or within the bytes of a larger one, where the old bytes beyond the limit,
-// never overwritten, cannot be written back either.
-TEST_F(FileReplacementTest, AWriteInPlaceThatFailsHalfwayLeavesTheOldContent) {
+// A write in place past the process's file size limit (SIGXFSZ ignored), lowered once the
+// content is handed over, is refused before the file changes, whether it holds the bytes the
+// caller read or a copy of its own: at 200 KB, past the end of a smaller file, or within the
+// bytes of a larger one, whose old bytes beyond the limit a failed write could not put back.
+// (A write that fails halfway is tried in file_fault_test.cpp.)
+TEST_F(FileReplacementTest, AWriteInPlacePastTheFileSizeLimitLeavesTheOldContent) {
   const fs::path file = dir_ / "a.dat";
   const auto failAt = [&](const std::string& old, const std::string& handed, rlim_t limit) {
     fs::remove(dir_ / "b.dat");

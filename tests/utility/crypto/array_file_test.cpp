@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -161,6 +163,36 @@ TEST_F(FileCipher, SamePathAndShorterOverLongerOutput) {
   aes.FileEncrypt(dir.file("short"), dir.file("link"), 128);
   EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
   EXPECT_EQ(readFile(dir.file("out")).size(), 16u);
+}
+
+// A file enciphered onto itself while others hold its lock: after a few seconds the cipher
+// fails, saying whether they are reading the file (they hold the lock shared) or writing it,
+// and the file stays as it was.
+TEST_F(FileCipher, OthersHoldingTheLockAreSaidToReadOrWrite) {
+  const Bytes plain = counting(40);
+  for (const char* name : {"read", "written"}) writeFile(dir.file(name), plain);
+  const int reader = ::open(dir.file("read").c_str(), O_RDONLY | O_CLOEXEC);
+  const int writer = ::open(dir.file("written").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  clsASE other = keyed(128);
+  auto read = std::async(std::launch::async, [&] {
+    return errorText([&] { aes.FileEncrypt(dir.file("read"), dir.file("read"), 128); });
+  });
+  const std::string written =
+      errorText([&] { other.FileEncrypt(dir.file("written"), dir.file("written"), 128); });
+  const std::string readText = read.get();
+  ::close(reader);
+  ::close(writer);
+  EXPECT_NE(readText.find("\"" + dir.file("read") +
+                          "\": another program is reading it (locked for more than 5 s)"),
+            std::string::npos)
+      << readText;
+  EXPECT_NE(written.find("\"" + dir.file("written") +
+                         "\": another program is writing it (locked for more than 5 s)"),
+            std::string::npos)
+      << written;
+  for (const char* name : {"read", "written"}) EXPECT_EQ(readFile(dir.file(name)), plain);
 }
 
 TEST_F(FileCipher, EmptyRaggedAndBadLengthByte) {

@@ -122,12 +122,77 @@ TEST(FileLock, AFileLockHeldByAnotherFailsReadsAndWritesInTime) {
   EXPECT_FALSE(write.get());
   EXPECT_EQ(read.get(), QString());
   const QString locked = "\"" + file.first + "\"被锁定";
-  EXPECT_TRUE(writer.writeFailure().startsWith(locked)) << writer.writeFailure().toStdString();
+  EXPECT_EQ(writer.writeFailure(),
+            locked + "：其他程序正在写入这个文件，等待5秒后仍未释放，文件没有写入");
   EXPECT_TRUE(reader.readFailure().startsWith(locked)) << reader.readFailure().toStdString();
   EXPECT_EQ(readBytes(file.dir.path() / "d1/cfg.ini"), "[s]\r\nk=1\r\n");
   EXPECT_TRUE(writer.WriteIniKey("s", "k", "2"));
   EXPECT_EQ(reader.GetIniKey("s", "k"), "2");
   EXPECT_EQ(reader.readFailure(), QString());
+}
+
+// Other programs hold the file's lock shared, as readers do: reads go on, a write waits a few
+// seconds at most, then fails saying that they are reading the file, not writing it.
+TEST(FileLock, ALockHeldByReadersIsSaidToBeReading) {
+  TwoNames file("cfg.ini", "[s]\r\nk=1\r\n");
+  const int held = ::open((file.dir.path() / "d2/cfg.ini").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_SH), 0);
+  IniFile writer(file.first);
+  auto write = std::async(std::launch::async, [&] { return writer.WriteIniKey("s", "k", "2"); });
+  const bool ended = write.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  EXPECT_EQ(IniFile(file.second).GetIniKey("s", "k"), "1");
+  ::close(held);
+  ASSERT_TRUE(ended) << "waited for the lock without end";
+  EXPECT_FALSE(write.get());
+  EXPECT_EQ(
+      writer.writeFailure(),
+      "\"" + file.first + "\"被锁定：其他程序正在读取这个文件，等待5秒后仍未释放，文件没有写入");
+  EXPECT_EQ(readBytes(file.dir.path() / "d1/cfg.ini"), "[s]\r\nk=1\r\n");
+  EXPECT_TRUE(writer.WriteIniKey("s", "k", "2"));
+}
+
+// Two writers make one new file at the same moment, through a dangling link and through its
+// target, plain and kept files: the file is made once, holds both keys, and the link stays.
+TEST(FileLock, WritersMakingOneNewFileAtOnceKeepEveryKey) {
+  TestFolder dir;
+  fs::create_directory(dir.path() / "d1");
+  fs::create_directory(dir.path() / "d2");
+  fs::create_symlink("../d2/new.ini", dir.path() / "d1/new.ini");
+  const QString byLink = dir / "d1/new.ini";
+  const QString byTarget = dir / "d2/new.ini";
+  const auto write = [](const QString& path, bool kept, const QString& section) {
+    if (!kept) return IniFile(path).WriteIniKey(section, "k", section);
+    KeptIniFile file(path);
+    return file.write({{section, "k", section, false}}) && file.sync();
+  };
+  constexpr int kRounds = 60;
+  int failed = 0, lost = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    fs::remove(dir.path() / "d2/new.ini");
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    // Both wait until the pipe is closed, then write at once.
+    const auto atOnce = [&](const QString& path, bool kept, const QString& section) {
+      return spawn([&] {
+        ::close(go[1]);
+        char c = 0;
+        [[maybe_unused]] const ssize_t n = ::read(go[0], &c, 1);
+        return write(path, kept, section) ? 0 : 1;
+      });
+    };
+    const pid_t a = atOnce(byLink, round % 3 == 2, "a");
+    const pid_t b = atOnce(byTarget, round % 3 != 0, "b");
+    ::close(go[0]);
+    ::close(go[1]);
+    failed += exitCodeOf(a) + exitCodeOf(b);
+    const IniFile ini(byTarget);
+    lost += (ini.GetIniKey("a", "k") == "a" ? 0 : 1) + (ini.GetIniKey("b", "k") == "b" ? 0 : 1);
+  }
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(lost, 0) << "keys lost of " << 2 * kRounds;
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "d1/new.ini"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "d2"), fs::directory_iterator()), 1);
 }
 
 // A reader through one name asks for a key that nobody writes while another process rewrites a

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -22,6 +23,7 @@
 #include "mobrel/ini_file.h"
 #include "refused_link.h"
 #include "test_folder.h"
+#include "test_locale.h"
 
 namespace fs = std::filesystem;
 using mobrel::IniFile;
@@ -265,62 +267,34 @@ TEST(IniFileSharing, WritersThroughALinkAndItsTargetKeepEveryKey) {
   EXPECT_EQ(ini.GetIniKey("s", "b" + QString::number(kWrites - 1)), "v");
 }
 
-// A link whose file is not there yet: the first write creates that file and the link stays,
-// under the lock of the folder where the file appears, which writers of the file itself take.
-TEST(IniFileSharing, AFirstWriteThroughADanglingLinkWaitsForTheTargetsWriters) {
+// Anyone who may read a folder may lock it and keep it locked: no change of a file in it waits
+// for that lock, neither of a file there nor of a first write through a dangling link that
+// makes one. (Before, every change waited 5 seconds and failed.)
+TEST(IniFileSharing, AFolderLockHeldByAnotherStopsNoChange) {
   TestFolder dir;
-  fs::create_directory(dir.path() / "d1");
-  fs::create_directory(dir.path() / "d2");
-  fs::create_symlink("../d2/t.ini", dir.path() / "d1/t.ini");
-  const int held = ::open((dir.path() / "d2").c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);  // as a writer of d2/t.ini holds it
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(held);  // the lock stays with the test alone
-    ::_exit(IniFile(dir / "d1/t.ini").WriteIniKey("s", "a0", "v") ? 0 : 1);
-  }
-  ::usleep(150 * 1000);
-  int status = 0;
-  const pid_t early = ::waitpid(child, &status, WNOHANG);
-  EXPECT_EQ(early, 0) << "wrote while d2's writer held its lock";
-  ::close(held);
-  if (early == 0) {
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_TRUE(fs::is_symlink(dir.path() / "d1/t.ini"));
-  EXPECT_EQ(readBytes(dir.path() / "d2/t.ini"), "[s]\r\na0=v\r\n");
-}
-
-// Anyone who may read a folder may lock it and keep it locked: a change waits a few seconds,
-// then fails naming the file. (Before, it waited for ever: the test then gives up after a
-// while, lets the lock go and fails.)
-TEST(IniFileSharing, AFolderLockHeldByAnotherFailsTheChangeInTime) {
-  TestFolder dir;
-  const std::string start = "[s]\r\nk=1\r\n";
-  writeBytes(dir.path() / "cfg.ini", start);
-  const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  fs::create_directory(dir.path() / "d");
+  const std::string start = "[s]\r\nk=1\r\nj=1\r\n";
+  writeBytes(dir.path() / "d/cfg.ini", start);
+  fs::create_symlink("d/new.ini", dir.path() / "new.ini");
+  const int held = ::open((dir.path() / "d").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);  // another open file: the lock is not this writer's
-  IniFile ini(dir / "cfg.ini");
-  auto write = std::async(std::launch::async, [&] { return ini.WriteIniKey("s", "k", "2"); });
-  IniFile other(dir / "cfg.ini");
-  auto remove = std::async(std::launch::async, [&] { return other.DelIniKey("s", "k"); });
-  const bool ended = write.wait_for(std::chrono::seconds(30)) == std::future_status::ready &&
-                     remove.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  IniFile ini(dir / "d/cfg.ini");
+  IniFile other(dir / "d/cfg.ini");
+  IniFile first(dir / "new.ini");
+  auto changes = std::async(std::launch::async, [&] {
+    return ini.WriteIniKey("s", "k", "2") && other.DelIniKey("s", "j") &&
+           first.WriteIniKey("n", "k", "3");
+  });
+  const bool ended = changes.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   ::close(held);
-  ASSERT_TRUE(ended) << "the change waited for the lock without end";
-  EXPECT_FALSE(write.get());
-  EXPECT_FALSE(remove.get());
-  for (const IniFile* i : {&ini, &other}) {
-    EXPECT_TRUE(i->writeFailure().startsWith("\"" + (dir / "cfg.ini") + "\"被锁定"))
-        << i->writeFailure().toStdString();
-  }
-  EXPECT_EQ(readBytes(dir.path() / "cfg.ini"), start);
-  // Once the lock is gone, writes go on.
-  EXPECT_TRUE(ini.WriteIniKey("s", "k", "2"));
-  EXPECT_EQ(ini.GetIniKey("s", "k"), "2");
+  ASSERT_TRUE(ended) << "the changes waited for the folder's lock without end";
+  EXPECT_TRUE(changes.get()) << ini.writeFailure().toStdString()
+                             << other.writeFailure().toStdString()
+                             << first.writeFailure().toStdString();
+  EXPECT_EQ(readBytes(dir.path() / "d/cfg.ini"), "[s]\r\nk=2\r\n");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "new.ini"));
+  EXPECT_EQ(readBytes(dir.path() / "d/new.ini"), "[n]\r\nk=3\r\n");
 }
 
 TEST(IniFileSharing, AReplacedFileKeepsItsOwnerGroupAndMode) {
@@ -422,3 +396,19 @@ TEST(IniFileSharing, AReplacedFileKeepsItsAccessListAndExtendedAttributes) {
 }
 
 }  // namespace
+
+TEST(IniFileMessages, TheSystemsWordsAreEnglishUnderAChineseLocale) {
+  const std::string why = sheetcut::testing::provideLocale("zh_CN.UTF-8");
+  if (!why.empty()) GTEST_SKIP() << why;
+  TestFolder dir;
+  // A folder name that is a link to itself: the system's answer has no message of its own.
+  ASSERT_EQ(::symlink("loop", (dir / "loop").toUtf8().constData()), 0);
+  IniFile ini(dir / "loop/cfg.ini");
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "zh_CN.UTF-8"), nullptr);
+  const bool written = ini.WriteIniKey("a", "x", "1");
+  std::setlocale(LC_ALL, before.c_str());
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(ini.writeFailure().contains("Too many levels of symbolic links"))
+      << ini.writeFailure().toStdString();
+}

@@ -212,6 +212,23 @@ TEST(IniFile, DeletingTheFirstSectionKeepsTheMark) {
   EXPECT_EQ(readBytes(file), "\xEF\xBB\xBF[b]\nk=v\n");
 }
 
+// A file of nothing but a byte-order mark: the first section follows the mark directly, as it
+// would in a file made with content.
+TEST(IniFile, AMarkAloneIsFollowedByTheFirstSection) {
+  TestFolder dir;
+  const fs::path file = dir.path() / "cfg.ini";
+  writeBytes(file, "\xEF\xBB\xBF");
+  IniFile ini(dir / "cfg.ini");
+  ASSERT_TRUE(ini.WriteIniKey("a", "a", "1"));
+  EXPECT_EQ(readBytes(file), "\xEF\xBB\xBF[a]\r\na=1\r\n");
+  for (const bool littleEndian : {true, false}) {
+    SCOPED_TRACE(littleEndian ? "little-endian" : "big-endian");
+    writeBytes(file, utf16(u"\uFEFF", littleEndian));
+    ASSERT_TRUE(ini.WriteIniKey("a", "a", "1"));
+    EXPECT_EQ(readBytes(file), utf16(u"\uFEFF[a]\r\na=1\r\n", littleEndian));
+  }
+}
+
 TEST(IniFile, LongValuesAreCutAtWholeCharacters) {
   TestFolder dir;
   IniFile ini(dir / "cfg.ini");

@@ -87,6 +87,24 @@ TEST(KeptIniFile, Utf16FilesStayUtf16) {
   }
 }
 
+// A file of nothing but a byte-order mark: the first section appended follows the mark directly.
+TEST(KeptIniFile, AMarkAloneIsFollowedByTheFirstSection) {
+  TestFolder dir;
+  const std::filesystem::path file = dir.path() / "r.txt";
+  const std::vector<std::pair<std::string, std::string>> marks = {
+      {"\xEF\xBB\xBF", "\xEF\xBB\xBF[a]\r\na=1\r\n"},
+      {utf16(u"\uFEFF", true), utf16(u"\uFEFF[a]\r\na=1\r\n", true)}};
+  for (const auto& [mark, expected] : marks) {
+    SCOPED_TRACE(mark.size());
+    writeBytes(file, mark);
+    KeptIniFile kept(dir / "r.txt");
+    ASSERT_TRUE(kept.write({{"a", "a", "1", false}}));
+    EXPECT_EQ(readBytes(file), expected);
+    ASSERT_TRUE(kept.sync());
+    EXPECT_EQ(readBytes(file), expected);
+  }
+}
+
 // A file that is no text is never touched, nor one that someone else puts in place while keys
 // wait: a write or sync fails naming it, and the keys keep waiting.
 TEST(KeptIniFile, FilesThatAreNoTextAreNotChanged) {
@@ -247,26 +265,26 @@ TEST(KeptIniFile, AWriteWhoseDueRewriteFailsLeavesNoneOfItsLines) {
   EXPECT_EQ(readBytes(file), "[S]\r\nc=2\r\n");
 }
 
-// Someone else's lock on the folder: the write waits a few seconds, then fails naming the file
-// and keeps nothing. (Before, it waited for ever: the test gives up after a while.)
-TEST(KeptIniFile, AFolderLockHeldByAnotherFailsTheWriteInTime) {
+// Someone else's lock on the folder stops no write: the folder is not locked. (Before, a write
+// waited a few seconds and failed.)
+TEST(KeptIniFile, AFolderLockHeldByAnotherStopsNoWrite) {
   TestFolder dir;
   KeptIniFile kept(dir / "r.txt");
-  ASSERT_TRUE(kept.write({{"A", "k", "1", false}}));
   const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  auto write = std::async(std::launch::async, [&] { return kept.write({{"B", "k", "2", false}}); });
+  const std::vector<std::vector<KeptIniFile::Key>> writes = {
+      {{"A", "k", "1", false}}, {{"B", "k", "2", false}}, {{"A", "k", "3", true}}};
+  auto write = std::async(std::launch::async, [&] {
+    bool ok = true;
+    for (const auto& keys : writes) ok = kept.write(keys) && ok;
+    return kept.sync() && ok;
+  });
   const bool ended = write.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
   ::close(held);
   ASSERT_TRUE(ended) << "the write waited for the lock without end";
-  EXPECT_FALSE(write.get());
-  EXPECT_TRUE(kept.writeFailure().startsWith("\"" + (dir / "r.txt") + "\"被锁定"))
-      << kept.writeFailure().toStdString();
-  EXPECT_EQ(readBytes(dir.path() / "r.txt"), "[A]\r\nk=1\r\n");
-  EXPECT_EQ(kept.get("B", "k"), "");
-  ASSERT_TRUE(kept.write({{"B", "k", "2", false}}));
-  EXPECT_EQ(readBytes(dir.path() / "r.txt"), "[A]\r\nk=1\r\n[B]\r\nk=2\r\n");
+  EXPECT_TRUE(write.get()) << kept.writeFailure().toStdString();
+  EXPECT_EQ(readBytes(dir.path() / "r.txt"), "[A]\r\nk=3\r\n[B]\r\nk=2\r\n");
 }
 
 // Only blanks around a name or value are dropped, as the file drops them: a name that ends in a

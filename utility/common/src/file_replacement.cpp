@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -19,6 +19,7 @@
 #include "extended_attributes.h"
 #include "folder_of.h"
 #include "old_content.h"
+#include "sheetcut/error.h"
 #include "sheetcut/file_protection.h"
 
 namespace sheetcut {
@@ -130,6 +131,12 @@ int writeByClone(int out, const detail::ContentSpool& spool, const std::string& 
 }
 
 }  // namespace
+
+int fileSizeLimitError(uintmax_t size) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return size > limit.rlim_cur ? EFBIG : 0;
+}
 
 FileReplacement::FileReplacement(const std::string& target) {
   finalPath_ = replacedPath(target, linkError_);
@@ -245,7 +252,11 @@ int FileReplacement::keepAttributesOf(const struct stat& old) {
 
 int FileReplacement::write(const void* data, size_t size) {
   if (fd_ < 0 || flushed_) return EBADF;
+  // Content that would pass the file-size limit is refused before any of it is written.
+  const uintmax_t written = inPlace_ ? spool_->size() : written_;
+  if (const int err = fileSizeLimitError(written + size)) return err;
   if (inPlace_) return spool_->append(data, size);
+  written_ += size;
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
     const ssize_t n = ::write(fd_, p, size);
@@ -271,6 +282,9 @@ int FileReplacement::writeInPlace() {
   if (named.st_dev != st.st_dev || named.st_ino != st.st_ino) return EAGAIN;
   const size_t oldSize = static_cast<size_t>(st.st_size);
   const size_t newSize = spool_->size();
+  // Neither the new content nor the old one, which a failed write puts back, may pass the
+  // file-size limit: the file is refused before it changes.
+  if (const int err = fileSizeLimitError(std::max(oldSize, newSize))) return err;
   // The room first, without changing the file's size or content: a full disk or quota found
   // here fails with the old content whole. Where the file system cannot reserve, the part
   // beyond the old end is written first, which changes no old byte. A file system that writes
@@ -283,8 +297,9 @@ int FileReplacement::writeInPlace() {
     [[maybe_unused]] const int released = ::ftruncate(fd_, st.st_size);
     return reserved;
   }
-  // The old content is held before a byte of the file changes; a file whose content can be
-  // held nowhere is not written.
+  // The old content is in a named file on the disk before a byte of the file changes, so that
+  // a writer killed halfway leaves it behind; a file whose content can be held nowhere is not
+  // written.
   const int in = openForReading(fd_, finalPath_, st);
   if (in < 0) {
     const int err = errno;
@@ -292,12 +307,8 @@ int FileReplacement::writeInPlace() {
     return err;
   }
   detail::OldContent old;
-  std::vector<std::string> cloneFolders;
-  if (newBlocks) {
-    cloneFolders = detail::temporaryFolders();
-    cloneFolders.insert(cloneFolders.begin(), folderOf(finalPath_));
-  }
-  int err = old.hold(in, oldSize, oldContent_, detail::temporaryFolders(), cloneFolders);
+  const std::string name = std::filesystem::path(finalPath_).filename().string().substr(0, 200);
+  int err = old.hold(in, oldSize, oldContent_, folderOf(finalPath_), name, newBlocks);
   bool touched = false;  // whether the file changed, so that its old content is to be put back
   if (err == 0 && !old.cloneFolder().empty()) {
     // Blocks of the old content that the new one replaces are not free before the write is
@@ -312,12 +323,9 @@ int FileReplacement::writeInPlace() {
   if (err == 0 && ::ftruncate(fd_, static_cast<off_t>(newSize)) != 0) err = errno;
   if (err == 0 && ::fsync(fd_) != 0) err = errno;
   if (err != 0 && touched && old.restore(in, fd_) != 0) {
-    // The file is neither the old content nor the new one: the old is kept under a name.
+    // The file is neither the old content nor the new one: the named copy of the old stays.
     damaged_ = true;
-    std::vector<std::string> folders = detail::temporaryFolders();
-    folders.insert(folders.begin(), folderOf(finalPath_));
-    const std::string name = std::filesystem::path(finalPath_).filename().string();
-    damageBackup_ = old.keepNamed(name.substr(0, 200), folders);
+    damageBackup_ = old.keep();
   } else if (err != 0 && !touched) {
     [[maybe_unused]] const int released = ::ftruncate(fd_, st.st_size);
   }
@@ -336,16 +344,43 @@ int FileReplacement::flush() {
   } else {
     err = ::fsync(fd_) == 0 ? 0 : errno;
   }
-  if (::close(fd_) != 0 && err == 0) err = errno;
+  // Once the sync succeeded the content is on the disk: a close() that fails after it (NFS may
+  // answer ENOSPC or EIO there) takes nothing back, so the write stands and the rename goes on.
+  [[maybe_unused]] const int closed = ::close(fd_);
   fd_ = -1;
   return err;
 }
+
+namespace {
+
+// Gives the file `temp` the name `path` only where nothing has that name, in one step: two
+// writers that both found no file cannot both make it, the later one gets EAGAIN. A file system
+// that cannot rename so (NFS) links the name instead; one without links either (some FUSE file
+// systems) renames, as the caller found nothing there a moment before.
+int placeNewFile(const std::string& temp, const std::string& path) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno == EEXIST) return EAGAIN;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  if (::link(temp.c_str(), path.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  if (errno == EEXIST) return EAGAIN;
+  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  return ::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
 
 int FileReplacement::commit() {
   if (const int err = flush()) return err;
   if (inPlace_) return 0;
   if (const int err = nameUnchanged()) return err;
-  if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) return errno;
+  if (expectNew_) {
+    if (const int err = placeNewFile(tempPath_, finalPath_)) return err;
+  } else if (::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+    return errno;
+  }
   tempPath_.clear();
   lock_.close();
   return 0;
@@ -391,7 +426,8 @@ int writeAccessError(const std::string& path) {
 std::string replacementFailure(int err) {
   if (err == ENOSPC) return "the disk is full";
   if (err == EDQUOT) return "the disk quota is used up";
-  return std::strerror(err);
+  if (err == EFBIG) return "the file would pass the file-size limit";
+  return systemErrorText(err);
 }
 
 std::string replacementFailure(int err, const std::string& path) {

@@ -15,10 +15,18 @@ namespace sheetcut::detail {
 // file system clones no such files).
 int cloneWhole(int out, int src, size_t size);
 
+// The folder of the user's own where a copy of a file's old content survives a reboot:
+// $XDG_STATE_HOME/sheetcut, else ~/.local/state/sheetcut, made (readable by its owner only)
+// where it is missing. "" when there is none: no home, a folder that cannot be made, or one
+// that belongs to another user.
+std::string userStateFolder();
+
 // The content a file had before it is written in place, held where a failed write cannot
-// reach it: the bytes the caller read of the file (when they are what the file holds), else a
-// copy in an unnamed file. It puts that content back into the file, and where that fails keeps
-// it in a named file.
+// reach it and where a writer that is killed leaves it: in a named file "NAME.old-XXXXXXXX",
+// readable and writable by its owner only, whole and on the disk before the file changes. It
+// puts that content back into the file, reading from the bytes the caller read of the file
+// where they are what the file holds. The named file is removed when this ends, unless keep()
+// was called: the file is then the new content or the old one again.
 class OldContent {
  public:
   OldContent() = default;
@@ -26,26 +34,35 @@ class OldContent {
   OldContent(const OldContent&) = delete;
   OldContent& operator=(const OldContent&) = delete;
 
-  // Holds the content of the file open for reading as `in`, of `size` bytes: a clone of it
-  // (sharing its blocks, which takes no room) in the first of `cloneFolders` where the file
-  // system makes one, else `read` (which must stay as it is while this lives) when it is that
-  // content, else a copy in the first of `folders` that takes it whole. Answers 0, or the
-  // error number of the place that failed (a full disk or quota before any other reason).
-  int hold(int in, size_t size, std::string_view read, const std::vector<std::string>& folders,
-           const std::vector<std::string>& cloneFolders);
+  // Holds the content of the file open for reading as `in`, of `size` bytes, in a new file named
+  // after `fileName` in the first place that takes it whole: `beside` (the file's folder), the
+  // user's state folder (see userStateFolder, made only when it is reached), the temporary
+  // folder. It is a clone of the file (sharing its blocks, which takes no room) where `clone`
+  // is set and a place's file system makes one, else a copy, written from `read` (which must
+  // stay as it is while this lives) when that is the content. The file is made anew (never
+  // taking an existing name, nor going through a link), gets its name only once it is whole
+  // and on the disk where the file system has unnamed files, and its folder is put on the disk.
+  // Answers 0, or the error number of the place that failed (a full disk or quota before any
+  // other reason).
+  int hold(int in, size_t size, std::string_view read, const std::string& beside,
+           const std::string& fileName, bool clone);
   // Puts the content back into the file: clones the held clone into `out`, or writes the
   // parts that differ through `out`; then cuts the file to the old size, puts it on the disk
   // and reads it back through `in`. Answers 0 when the file is the old content again, else an
   // error number.
   int restore(int in, int out) const;
-  // Keeps the content in a new file named after `fileName`, readable by its owner only: the
-  // copy gets a name where it lies, else the content is written into the first of `folders`
-  // that takes it whole. Answers that file's path, or "" when no place took it.
-  std::string keepNamed(const std::string& fileName, const std::vector<std::string>& folders) const;
+  // Keeps the named file that holds the content (the file could not be given it back) and
+  // answers its path.
+  std::string keep();
   // The folder of the file system where the content is held as a clone, else "".
-  std::string cloneFolder() const { return cloned_ ? copyFolder_ : std::string(); }
+  std::string cloneFolder() const { return cloned_ ? folder_ : std::string(); }
 
  private:
+  // Makes the named file in `folder` with a clone of `in` (`clone`) or a copy of the content:
+  // written unnamed and named once whole where `unnamedFirst` and the system allow, else
+  // written under its name. Answers 0 or errno.
+  int holdIn(const std::string& folder, const std::string& fileName, int in, bool clone,
+             bool unnamedFirst = true);
   // Compares the file open as `in` with the content, part by part; where `out` is not -1, a
   // part that differs is written over with the content's, and a write that fails answers its
   // error once the other parts are written. `differs` tells whether any part of the content
@@ -55,8 +72,12 @@ class OldContent {
   int part(size_t at, size_t size, std::vector<char>& buffer, const char*& bytes) const;
 
   std::string_view read_;
-  int copy_ = -1;  // the copy, where the caller's bytes are not the content
-  std::string copyFolder_;
+  bool useRead_ = false;  // the caller's bytes are the content
+  int copy_ = -1;         // the named file
+  int folderFd_ = -1;     // its folder
+  std::string folder_;
+  std::string name_;
+  bool kept_ = false;
   bool cloned_ = false;  // the copy shares the file's blocks
   size_t size_ = 0;
 };

@@ -54,6 +54,8 @@ ReplacingFile::ReplacingFile(std::string target, std::string member, const Input
     : target_(std::move(target)), member_(std::move(member)) {
   if (source != nullptr && source->lockedForWriting() && source->file().isNamedBy(target_))
     file_ = std::make_unique<FileReplacement>(source->file());
+  else if (source != nullptr && source->output().isOpen() && source->output().isNamedBy(target_))
+    file_ = std::make_unique<FileReplacement>(source->output());
   else
     file_ = std::make_unique<FileReplacement>(target_);
   // A file this user may not write (or one marked read-only) is not replaced, as it could not
@@ -85,13 +87,25 @@ InputFile::InputFile(const std::string& path, std::string member, const std::str
     : path_(path), member_(std::move(member)) {
   // Never blocks on a named pipe that took the file's place after the caller's check.
   forWriting_ = !output.empty() && sameFile(path, output);
+  // The output's lock first where the one order of two files' locks puts it first (see
+  // locksBefore), so that a call the other way at the same time (b enciphered onto a while a is
+  // enciphered onto b) waits for this one instead of holding the lock this one waits for. Where
+  // it cannot be taken here (no file yet, one this process may not open), the ReplacingFile
+  // takes what it can, as it does after the input.
+  if (!output.empty() && !forWriting_ && !locksBefore(path, output)) {
+    const int outputErr = output_.open(output, LockedFile::Mode::Exclusive);
+    if (outputErr == EWOULDBLOCK || outputErr == ESTALE)
+      fail(kPathFileAccessError, member_, "cannot write", output, EAGAIN);
+  }
   const int err =
       file_.open(path, forWriting_ ? LockedFile::Mode::Exclusive : LockedFile::Mode::Shared);
-  if (err == EWOULDBLOCK)
-    throw Error(kPathFileAccessError,
-                "cRijndael." + member_ + " - cannot open \"" + path_ +
-                    "\": another program is writing it (locked for more than " +
-                    std::to_string(kLockPatience.count()) + " s)");
+  if (err == EWOULDBLOCK) {
+    const std::string doing = file_.heldByReaders() ? "reading" : "writing";
+    throw Error(kPathFileAccessError, "cRijndael." + member_ + " - cannot open \"" + path_ +
+                                          "\": another program is " + doing +
+                                          " it (locked for more than " +
+                                          std::to_string(kLockPatience.count()) + " s)");
+  }
   if (err != 0)
     fail(err == ENOENT ? errnum::kFileNotFound : kPathFileAccessError, member_, "cannot open",
          path_, err);

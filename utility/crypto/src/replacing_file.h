@@ -55,6 +55,8 @@ class InputFile {
   const LockedFile& file() const { return file_; }
   // Whether the file is locked for writing it (see `output`).
   bool lockedForWriting() const { return forWriting_; }
+  // The output, another file, where it is locked (exclusive) before this one; else not open.
+  const LockedFile& output() const { return output_; }
   // Reads up to size bytes; returns how many were read (fewer only at the end of the file).
   size_t read(void* data, size_t size);
   // Reads exactly size bytes; a file that ends earlier (it shrank while being read) raises
@@ -65,6 +67,7 @@ class InputFile {
   std::string path_;
   std::string member_;
   LockedFile file_;
+  LockedFile output_;  // locked before file_ where the order of two files' locks says so
   bool forWriting_ = false;
   size_t size_ = 0;
 };

@@ -21,6 +21,11 @@ class Error : public std::runtime_error {
   std::string source_;
 };
 
+// The system's text for an error number in English (the C locale's words) whatever the user's
+// locale, so that a message reads the same on every desktop and a report pasted from one reads
+// as from any other.
+std::string systemErrorText(int error);
+
 // Error numbers the libraries use where the runtime they replace had fixed ones.
 namespace errnum {
 inline constexpr long kGeneric = 1;

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,23 +27,26 @@ class ContentSpool;
 // file's permission bits, owner, group and extended attributes. Otherwise the content is
 // written into the file itself, as cp does: owner, group, mode, access control list,
 // attributes and every other name of the file stay as they are. The content is held until
-// flush(). Then, as an editor saves a file it must write in place, the old content is kept
-// whole until the new one is whole: the room the new content needs beyond the blocks the file
-// holds is reserved (a quick first check: a full disk found there fails with the file as it
-// was, but copy-on-write file systems and those without reservation may still run out of room
-// during the write); the old content is held where the write cannot reach it (the bytes the
-// caller read, see holdOldContent, else a copy in the temporary folder, or beside the file),
-// and the file is not written when it can be held nowhere (nor when this process may write
-// but not read it); the file is written, cut to the new length and put on the disk. When a
-// step of that fails, the old content is put back, put on the disk and read back: the step's
-// error is answered with the file as it was, or, when the old content could not be put back,
-// damaged() is true and damageBackup() names a new file that holds the whole old content. On
-// a file system that writes every change into new blocks (btrfs), the old blocks are not free
-// while the write runs: there the old content is held as a clone of the file beside it (or in
-// the temporary folder, where that is on the same file system), the new content is written
-// into another file beside it and cloned into the file, and a failure clones the old content
-// back, none of which needs room the write may lack. A crash or power loss during the write
-// can still leave a file that is part new and part old.
+// flush(). Then, as an editor saves a file it must write in place with a backup, the old content
+// is kept whole until the new one is whole: the room the new content needs beyond the blocks
+// the file holds is reserved (a quick first check: a full disk found there fails with the file
+// as it was, but copy-on-write file systems and those without reservation may still run out of
+// room during the write); the old content is copied into a new file "NAME.old-XXXXXXXX" (NAME
+// being the file's name), readable by its owner only and put on the disk with its folder before
+// a byte of the file changes: beside the file, else in the user's state folder
+// ($XDG_STATE_HOME/sheetcut, else ~/.local/state/sheetcut), else in the temporary folder. The
+// file is not written when no place takes that copy (nor when this process may write but not
+// read it). The bytes the caller read (see holdOldContent) serve to make the copy and to put
+// the content back. The file is written, cut to the new length and put on the disk, and the
+// copy is removed. When a step of that fails, the old content is put back, put on the disk and
+// read back: the step's error is answered with the file as it was (and the copy removed), or,
+// when the old content could not be put back, damaged() is true and damageBackup() names the
+// copy, which stays. A writer killed, or a machine stopped, while the file is neither old nor
+// new leaves the copy behind. On a file system that writes every change into new blocks
+// (btrfs), the old blocks are not free while the write runs: there the copy is a clone of the
+// file (beside it, or in a folder further down that list on the same file system), the new
+// content is written into another file there and cloned into the file, and a failure clones the
+// old content back, none of which needs room the write may lack.
 //
 // A target that is a symbolic link stays one: the file it names is replaced (created, for a
 // dangling link), but only where the system lets this process follow the link; a link it
@@ -63,7 +67,9 @@ class FileReplacement {
   // into that very file, or renamed over its path only while the path still leads to it. The
   // lock is shared with `locked` and held until the replacement ends. A `locked` that holds no
   // file (nothing was there: its path() says where) makes a new file, and fails with EAGAIN
-  // when something is at the path by the time it is created or committed.
+  // when something is at the path by the time it is created or committed: the new file takes
+  // the name only where nothing has it, in one step, so that of two writers that found no file
+  // one makes it and the other may read it and write again.
   explicit FileReplacement(const LockedFile& locked);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
@@ -85,19 +91,24 @@ class FileReplacement {
   int create(mode_t newFileBits = 0666);
   // Whether the content goes into the file itself (known once create() succeeded).
   bool inPlace() const { return inPlace_; }
+  // Adds to the new content. Content that would make the file pass this process's file-size
+  // limit (RLIMIT_FSIZE: ulimit -f, systemd's LimitFSIZE) fails with EFBIG before a byte of it
+  // is written: the file stays as it was.
   int write(const void* data, size_t size);
   // The content the caller read of the file before this replacement, for a write in place to
   // hold instead of a copy of its own. Used only when the file still holds exactly these bytes
   // when it is written; the bytes must stay as they are until flush() returns.
   void holdOldContent(std::string_view bytes);
   // Puts the written content on the disk: closes the temporary file, or writes the file in
-  // place.
+  // place. A file written in place whose old content passes the file-size limit already fails
+  // with EFBIG, unchanged (a failed write could not put that content back). A close() that
+  // fails once the content is synced does not fail the flush: the content is on the disk.
   int flush();
   // Flushes when that is not done yet, then renames the temporary file over the target.
   int commit();
   // After a failed write in place: true when the file could not be given its old content back,
   // and then the file that holds the whole old content (readable by its owner only, beside the
-  // file or in the temporary folder), or "" when none could be made.
+  // file, in the user's state folder or in the temporary folder).
   bool damaged() const { return damaged_; }
   const std::string& damageBackup() const { return damageBackup_; }
 
@@ -120,6 +131,7 @@ class FileReplacement {
   struct stat old_ {};      // the existing file replaced, as it was locked
   bool inPlace_ = false;
   bool flushed_ = false;
+  uintmax_t written_ = 0;                        // the bytes written to the temporary file
   std::unique_ptr<detail::ContentSpool> spool_;  // the content written in place
   std::string_view oldContent_;  // what the caller read of the file (see holdOldContent)
   bool damaged_ = false;
@@ -142,8 +154,14 @@ std::string replacedPath(const std::string& path, int& error);
 // looked at (a file that cannot be seen is not taken as missing).
 int writeAccessError(const std::string& path);
 
-// Why a step of a replacement failed, `err` being the number it answered: a full disk or a
-// used-up quota said as such, anything else in the system's words.
+// EFBIG when a file of `size` bytes would pass this process's file-size limit (RLIMIT_FSIZE:
+// ulimit -f, systemd's LimitFSIZE), else 0. A write past the limit ends the process with
+// SIGXFSZ, or fails with EFBIG, part-way through the file: writers ask this first.
+int fileSizeLimitError(uintmax_t size);
+
+// Why a step of a replacement failed, `err` being the number it answered: a full disk, a
+// used-up quota or the file-size limit (EFBIG) said as such, anything else in the system's
+// words.
 std::string replacementFailure(int err);
 // The same for the file `path`: a refusal caused by the file's protection (see protectionOf)
 // names that.

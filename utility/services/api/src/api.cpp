@@ -66,6 +66,22 @@ void requireWritten(bool written, const IniFile& ini) {
   }
 }
 
+// A copy or move that left a file damaged is an error the caller cannot pass by: it names the
+// file, why the write failed and where the file's old content is kept.
+long requireUndamaged(long result, const QString& verb, const QString& source,
+                      const TargetDamage& damage) {
+  if (result != kTargetDamaged) return result;
+  const QString quotedFile = QStringLiteral("\"") + damage.file + QStringLiteral("\"");
+  QString text = QStringLiteral("把\"") + source + QStringLiteral("\"") + verb + quotedFile +
+                 QStringLiteral("时写入失败(") +
+                 QString::fromStdString(sheetcut::systemErrorText(damage.cause)) +
+                 QStringLiteral(")，") + quotedFile + QStringLiteral("已损坏；");
+  text += damage.keptCopy.isEmpty()
+              ? QStringLiteral("原来的内容无法保存")
+              : QStringLiteral("原来的内容保存在\"") + damage.keptCopy + QStringLiteral("\"");
+  throw sheetcut::Error(kTargetDamaged, text.toStdString());
+}
+
 // A Long size for the cipher, which takes int; a value beyond int is an illegal size.
 int cipherSize(long value) {
   return value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()
@@ -93,12 +109,20 @@ QString API::SelectFolder(QWidget* formHwnd, const QString& Title, const QString
 
 long API::CopyFile(QWidget* formHwnd, const QString& srcFile, const QString& fileToPath,
                    bool isAlarm) {
-  return guarded("CopyFile", [&] { return ShellCopyFile(formHwnd, srcFile, fileToPath, isAlarm); });
+  return guarded("CopyFile", [&] {
+    TargetDamage damage;
+    const long result = ShellCopyFile(formHwnd, srcFile, fileToPath, isAlarm, &damage);
+    return requireUndamaged(result, QStringLiteral("复制到"), srcFile, damage);
+  });
 }
 
 long API::MoveFile(QWidget* formHwnd, const QString& srcFile, const QString& fileToPath,
                    bool isAlarm) {
-  return guarded("MoveFile", [&] { return ShellMoveFile(formHwnd, srcFile, fileToPath, isAlarm); });
+  return guarded("MoveFile", [&] {
+    TargetDamage damage;
+    const long result = ShellMoveFile(formHwnd, srcFile, fileToPath, isAlarm, &damage);
+    return requireUndamaged(result, QStringLiteral("移动到"), srcFile, damage);
+  });
 }
 
 long API::DelFile(QWidget* formHwnd, QString& srcFile, bool isAlarm) {

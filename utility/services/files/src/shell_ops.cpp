@@ -113,19 +113,20 @@ bool mayReplace(QWidget* owner, const fs::path& target, bool isAlarm) {
 
 // Copies `source` onto `target`. A copy follows a named link to a file, as cp does; a move
 // between file systems takes the link itself.
-long copyEntry(const fs::path& source, const fs::path& target, bool followLink) {
+long copyEntry(const fs::path& source, const fs::path& target, bool followLink,
+               CopyDamage* damage) {
   if (isWithin(target, source)) return EINVAL;
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   if (ec) return failure(ec);
-  return copyTree(source, target, followLink);
+  return copyTree(source, target, followLink, damage);
 }
 
-long copyNamedEntry(const fs::path& source, const fs::path& target) {
-  return copyEntry(source, target, true);
+long copyNamedEntry(const fs::path& source, const fs::path& target, CopyDamage* damage) {
+  return copyEntry(source, target, true, damage);
 }
 
-long moveEntry(const fs::path& source, const fs::path& target) {
+long moveEntry(const fs::path& source, const fs::path& target, CopyDamage* damage) {
   if (isWithin(target, source)) return EINVAL;
   std::error_code ec;
   const fs::file_status to = fs::symlink_status(target, ec);
@@ -138,7 +139,7 @@ long moveEntry(const fs::path& source, const fs::path& target) {
     }
     if (ec) return failure(ec);
     for (const fs::path& child : children) {
-      if (long rc = moveEntry(child, target / child.filename())) return rc;
+      if (long rc = moveEntry(child, target / child.filename(), damage)) return rc;
     }
     fs::remove(source, ec);
     return ec ? failure(ec) : 0;
@@ -152,7 +153,7 @@ long moveEntry(const fs::path& source, const fs::path& target) {
   // that fails halfway is removed again unless it replaced an entry that was there before.
   ec.clear();
   const bool existed = fs::exists(to);
-  if (long rc = copyEntry(source, target, false)) {
+  if (long rc = copyEntry(source, target, false, damage)) {
     if (!existed) fs::remove_all(target, ec);
     return rc;
   }
@@ -162,7 +163,7 @@ long moveEntry(const fs::path& source, const fs::path& target) {
 
 template <typename Transfer>
 long transfer(QWidget* owner, const QString& srcFile, const QString& fileToPath, bool isAlarm,
-              Transfer move) {
+              TargetDamage* damage, Transfer move) {
   const Sources sources = expandSources(srcFile);
   if (sources.error) return sources.error;
   if (sources.paths.empty()) return ENOENT;
@@ -175,7 +176,13 @@ long transfer(QWidget* owner, const QString& srcFile, const QString& fileToPath,
       result = ECANCELED;
       continue;
     }
-    if (long rc = move(source, target)) return rc;
+    CopyDamage left;
+    const long rc = move(source, target, &left);
+    if (rc == kTargetDamaged && damage != nullptr) {
+      *damage = {QString::fromStdString(left.file), QString::fromStdString(left.keptCopy),
+                 left.cause};
+    }
+    if (rc != 0) return rc;
   }
   return result;
 }
@@ -208,14 +215,14 @@ long deleteInside(QWidget* owner, const QString& folder, bool isAlarm, bool file
 
 }  // namespace
 
-long ShellCopyFile(QWidget* owner, const QString& srcFile, const QString& fileToPath,
-                   bool isAlarm) {
-  return transfer(owner, srcFile, fileToPath, isAlarm, copyNamedEntry);
+long ShellCopyFile(QWidget* owner, const QString& srcFile, const QString& fileToPath, bool isAlarm,
+                   TargetDamage* damage) {
+  return transfer(owner, srcFile, fileToPath, isAlarm, damage, copyNamedEntry);
 }
 
-long ShellMoveFile(QWidget* owner, const QString& srcFile, const QString& fileToPath,
-                   bool isAlarm) {
-  return transfer(owner, srcFile, fileToPath, isAlarm, moveEntry);
+long ShellMoveFile(QWidget* owner, const QString& srcFile, const QString& fileToPath, bool isAlarm,
+                   TargetDamage* damage) {
+  return transfer(owner, srcFile, fileToPath, isAlarm, damage, moveEntry);
 }
 
 long ShellDelete(QWidget* owner, QString& path, bool isAlarm) {

@@ -1,8 +1,18 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace mobrel {
+
+// What a copy left of a file it wrote in place when the write failed and the file could not be
+// given its old content back either: the damaged file, the file that keeps its whole old
+// content ("" when none could be made), and why the write failed.
+struct CopyDamage {
+  std::string file;
+  std::string keptCopy;
+  int cause = 0;
+};
 
 // Copies a file, a symbolic link (as a link) or a folder with everything in it onto `target`;
 // an existing folder is merged into. With followLink, a `source` that is a link to a regular
@@ -11,8 +21,10 @@ namespace mobrel {
 // and links inside folders stay links. Each file is written to a temporary file beside its target
 // and renamed into place only once it is whole, so a failure (a full disk) leaves the target as it
 // was and no partial file behind; a target that is a named pipe, device or socket (or a link to
-// one) is refused with EINVAL and stays. Answers 0, or the error number of the failure.
+// one) is refused with EINVAL and stays. Answers 0, or the error number of the failure; a file
+// written in place that the failure left damaged answers kTargetDamaged (see shell_ops.h) and
+// is described in `damage` when given.
 long copyTree(const std::filesystem::path& source, const std::filesystem::path& target,
-              bool followLink);
+              bool followLink, CopyDamage* damage = nullptr);
 
 }  // namespace mobrel

@@ -14,24 +14,6 @@ namespace mobrel {
 
 namespace fs = std::filesystem;
 
-FolderLock::FolderLock(const std::string& folder) {
-  fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) {
-    error_ = errno;
-    return;
-  }
-  // Anyone who may read the folder may lock it, and keep it locked: the lock is waited for a
-  // bounded time, never without end.
-  error_ = sheetcut::flockWithin(fd_, LOCK_EX, kFolderLockPatience);
-  if (error_ == 0) return;
-  ::close(fd_);
-  fd_ = -1;
-}
-
-FolderLock::~FolderLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-}
-
 namespace {
 
 // Writes the bytes; `done` counts those written, also when a write fails.
@@ -117,8 +99,8 @@ bool appendTo(int fd, const std::string& bytes, size_t& left) {
       left = done;
     }
   }
-  // The bytes are on the disk once fdatasync() said so: a close() that fails after it (as NFS
-  // may answer) takes nothing back, and the append stands.
+  // Once the bytes are synced a failing close() (NFS may answer ENOSPC or EIO there) takes
+  // nothing back: the append stands.
   ::close(fd);
   errno = error;
   return ok;
@@ -148,6 +130,13 @@ bool appendToFile(const sheetcut::LockedFile& locked, const std::string& bytes, 
       st.st_ino != locked.status().st_ino) {
     ::close(fd);
     errno = EAGAIN;
+    return false;
+  }
+  // Bytes that would pass the file-size limit are not appended, not even in part.
+  if (const int err =
+          sheetcut::fileSizeLimitError(static_cast<uintmax_t>(st.st_size) + bytes.size())) {
+    ::close(fd);
+    errno = err;
     return false;
   }
   return appendTo(fd, bytes, *left);

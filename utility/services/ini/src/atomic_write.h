@@ -8,31 +8,8 @@
 
 namespace mobrel {
 
-// How long a FolderLock waits for someone else's lock on the folder, as a file's lock waits.
-inline constexpr std::chrono::seconds kFolderLockPatience = sheetcut::kLockPatience;
-
-// Holds an exclusive flock on a folder for as long as it lives, so that read-modify-write
-// cycles of the files in that folder do not interleave between processes. Waits at most
-// kFolderLockPatience for a lock that another holds.
-class FolderLock {
- public:
-  explicit FolderLock(const std::string& folder);
-  ~FolderLock();
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  bool locked() const { return fd_ >= 0; }
-  // The system's error number when the folder could not be opened or locked, else 0:
-  // EWOULDBLOCK when another held the lock all the time waited.
-  int error() const { return error_; }
-
- private:
-  int fd_ = -1;
-  int error_ = 0;
-};
-
 // The file that writeFileAtomically(path) replaces: `path` itself, or for a symbolic link the
-// file it leads to. Its folder is where the rename happens, so the folder to lock. Nothing (with
-// errno set) when a link cannot be followed.
+// file it leads to. Nothing (with errno set) when a link cannot be followed.
 std::optional<std::string> replacedFile(const std::string& path);
 
 // What a failed write left of a file written in place: whether it is damaged (neither its old
@@ -63,7 +40,8 @@ bool writeFileAtomically(const sheetcut::LockedFile& locked, const std::string& 
 
 // Appends the bytes to the file `locked` holds (exclusive) in one piece and flushes them to the
 // disk; on a failure the file is cut back to its size before. Appends only while the path the
-// lock was taken on still leads to that file (else EAGAIN and nothing appended). Returns false
+// lock was taken on still leads to that file (else EAGAIN and nothing appended), and only
+// while the file stays within the file-size limit (else EFBIG, nothing appended). Returns false
 // on any failure (no file held included), with errno telling why; `left`, when given, is then
 // the number of the bytes that stayed at the file's end (the cut-back failed too), 0 when the
 // file is as it was.

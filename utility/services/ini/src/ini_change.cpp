@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
+#include "sheetcut/error.h"
 #include "sheetcut/file_protection.h"
 #include "sheetcut/file_replacement.h"
 #include "sheetcut/regular_file.h"
@@ -31,8 +31,11 @@ QString systemReason(int error, const QString& place) {
       return quoted(place) + QStringLiteral("所在的磁盘已满");
     case EDQUOT:
       return quoted(place) + QStringLiteral("所在磁盘的配额已用完");
+    case EFBIG:
+      return quoted(place) + QStringLiteral("会超过进程的文件大小限制(ulimit -f)");
     default:
-      return quoted(place) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+      return quoted(place) + QStringLiteral(": ") +
+             QString::fromStdString(sheetcut::systemErrorText(error));
   }
 }
 
@@ -76,8 +79,22 @@ QString changeFailure(int error, const QString& path, const QString& folder,
   // or written in place.
   if (error == ENOSPC) return quoted(path) + QStringLiteral("所在的磁盘已满，文件没有改动");
   if (error == EDQUOT) return quoted(path) + QStringLiteral("所在磁盘的配额已用完，文件没有改动");
+  if (error == EFBIG)
+    return quoted(path) + QStringLiteral("会超过进程的文件大小限制(ulimit -f)，文件没有改动");
   const QString protection = protectionProblem(path, error);
-  return protection.isEmpty() ? systemReason(error, folder) : protection;
+  if (!protection.isEmpty()) return protection;
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return systemReason(error, folder);  // the folder is where the file is replaced
+    default:
+      return quoted(path) + QStringLiteral(": ") +
+             QString::fromStdString(sheetcut::systemErrorText(error)) +
+             QStringLiteral("，文件没有改动");
+  }
 }
 
 QString cutAppendFailure(int error, const QString& path, bool cut) {
@@ -102,7 +119,7 @@ QString nameChangedProblem(const QString& path) {
 
 namespace {
 
-// How often the locks are taken again when the name led to another file once they were held.
+// How often the lock is taken again when the name led to another file once it was held.
 constexpr int kLockAttempts = 10;
 
 }  // namespace
@@ -128,42 +145,37 @@ IniChangeLock::IniChangeLock(const QString& path) {
     }
     const std::string parent = std::filesystem::path(*target).parent_path().string();
     folder_ = QString::fromStdString(parent.empty() ? std::string(".") : parent);
-    lock_.emplace(parent);
-    if (!lock_->locked()) {
-      if (lock_->error() == EWOULDBLOCK) {
-        failure_ = quoted(path) + QStringLiteral("被锁定：其他程序锁住了文件夹") + quoted(folder_) +
-                   QStringLiteral("，等待%1秒后仍未释放，文件没有写入")
-                       .arg(std::chrono::seconds(kFolderLockPatience).count());
-        return;
-      }
-      // A missing folder is not created.
-      failure_ = systemReason(lock_->error(), folder_);
-      return;
-    }
     // The file itself, where the link led: a link put in its place since is not followed.
     const int error = file_.open(*target, sheetcut::LockedFile::Mode::Exclusive, false);
     // A new file, made at *target; unless the name leads to a file again, which took the place
     // of the one it led to while the link was followed.
     struct stat named {};
-    if (error == ENOENT && ::stat(name.c_str(), &named) != 0) return;
-    if (error == ENOENT) {
-      lock_.reset();
-      continue;
+    if (error == ENOENT && ::stat(name.c_str(), &named) != 0) {
+      // A missing folder is not created.
+      struct stat folder {};
+      if (::stat(folder_.toStdString().c_str(), &folder) != 0)
+        failure_ = systemReason(errno, folder_);
+      else if (!S_ISDIR(folder.st_mode))
+        failure_ = systemReason(ENOTDIR, folder_);
+      return;
     }
+    if (error == ENOENT) continue;
     if (error == 0 && file_.isNamedBy(name)) return;
     file_.close();
-    lock_.reset();
     if (error == 0 || error == ESTALE) continue;  // the name leads elsewhere now: again
     if (error == EWOULDBLOCK) {
-      failure_ =
-          quoted(path) +
-          QStringLiteral("被锁定：其他程序正在写入这个文件，等待%1秒后仍未释放，文件没有写入")
-              .arg(std::chrono::seconds(sheetcut::kLockPatience).count());
+      failure_ = quoted(path) +
+                 (file_.heldByReaders()
+                      ? QStringLiteral(
+                            "被锁定：其他程序正在读取这个文件，等待%1秒后仍未释放，文件没有写入")
+                      : QStringLiteral(
+                            "被锁定：其他程序正在写入这个文件，等待%1秒后仍未释放，文件没有写入"))
+                     .arg(std::chrono::seconds(sheetcut::kLockPatience).count());
     } else if (error == EACCES || error == EPERM) {
       failure_ = QStringLiteral("无法读取") + quoted(path);
     } else {
       failure_ = specialFileProblem(path);
-      if (failure_.isEmpty()) failure_ = systemReason(error, path);
+      if (failure_.isEmpty()) failure_ = systemReason(error, error == ENOTDIR ? folder_ : path);
     }
     return;
   }

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a change of an INI file takes before it reads the file: a path that names a regular
-// file (or nothing yet), and the lock of the folder in which the file is replaced.
+// file (or nothing yet), and the lock of that file.
 
 #include <QString>
 #include <optional>
@@ -28,8 +28,9 @@ QString protectionProblem(const QString& path, int error);
 QString writeRefusal(const QString& path);
 
 // Why a write of `path`, in the folder `folder`, failed: that it left the file damaged (naming
-// the file that holds its old content), a full disk or used-up quota, or the file's
-// protection, naming the file, else the system's reason for the folder.
+// the file that holds its old content); a full disk, a used-up quota, the file-size limit or
+// the file's protection, naming the file; a missing folder or one that may not be written,
+// naming the folder; else the system's reason, naming the file and saying it is unchanged.
 QString changeFailure(int error, const QString& path, const QString& folder,
                       const WriteDamage& damage = {});
 
@@ -45,15 +46,16 @@ QString specialFileProblem(const QString& path);
 // Why a change of `path` was not written: the name led to another file each time it was read.
 QString nameChangedProblem(const QString& path);
 
-// Holds the locks under which `path` is read, edited and replaced: the lock of the folder where
-// the replacing rename happens, which for a symbolic link is its target's folder, so that
-// writers through the link and through the target exclude each other, and the exclusive lock of
-// the file itself, which writers through its other names share (see sheetcut::LockedFile).
-// The file is opened once: it is read through file() and replaced as file() (see
-// writeFileAtomically), so that what is written goes into the file that was read. Nothing is
-// locked when the path is empty, is not a regular file, its folder is missing, the file cannot
-// be opened, or another holds the folder's or the file's lock for longer than they wait;
-// failure() says why, naming the file or folder.
+// Holds the lock under which `path` is read, edited and replaced: the exclusive lock of the
+// file itself, where a symbolic link leads, which writers through the link, the target and its
+// other names share (see sheetcut::LockedFile). The file is opened once: it is read through
+// file() and replaced as file() (see writeFileAtomically), so that what is written goes into
+// the file that was read, or, where nothing was there, made only while nothing is (EAGAIN
+// else: the change is then made again on the file another writer made). The folder is not
+// locked: anyone who may read it could hold its lock and stop every change of the files in it.
+// Nothing is locked when the path is empty, is not a regular file, the file cannot be opened,
+// or another holds the file's lock for longer than it is waited for; failure() says why,
+// naming the file.
 class IniChangeLock {
  public:
   explicit IniChangeLock(const QString& path);
@@ -68,7 +70,6 @@ class IniChangeLock {
   std::optional<std::string> read() const;
 
  private:
-  std::optional<FolderLock> lock_;
   sheetcut::LockedFile file_;
   QString failure_;
   QString folder_;

@@ -275,6 +275,8 @@ std::optional<QString> IniDocument::value(const QString& section, const QString&
 void IniDocument::terminateLastLine() {
   if (lines_.empty()) return;
   std::string& raw = lines_.back().raw;
+  // A file of nothing but its byte-order mark: the mark leads the first line written after it.
+  if (lines_.size() == 1 && raw == kUtf8Mark) return;
   if (raw.empty() || (raw.back() != '\n' && raw.back() != '\r')) raw += eol_;
 }
 

@@ -108,9 +108,10 @@ bool isMissing(const QString& path) {
 // written.
 constexpr int kEditAttempts = 3;
 
-// Reads, edits and writes back the file under the folder's and the file's lock: what is written
-// goes into the file that was read. Answers "" when the file was written or needed no change,
-// else why it was not; `nameChanged` tells that another file took the name meanwhile.
+// Reads, edits and writes back the file under the file's lock: what is written goes into the
+// file that was read (or, where none was, made only while none is). Answers "" when the file was
+// written or needed no change, else why it was not; `nameChanged` tells that another file took the
+// name meanwhile.
 template <typename Edit>
 QString editOnce(const QString& path, Edit& edit, bool& nameChanged) {
   const IniChangeLock lock(path);
@@ -154,6 +155,7 @@ QString IniFile::GetIniKey(const QString& section, const QString& key) const {
   int error = 0;
   const std::optional<std::string> bytes = readBytes(INIFileName, &error);
   if (error == EWOULDBLOCK) {
+    // A shared lock is refused only while a writer holds the lock exclusive.
     readFailure_ = quoted(INIFileName) +
                    QStringLiteral("被锁定：其他程序正在写入这个文件，等待%1秒后仍未释放，没有读取")
                        .arg(std::chrono::seconds(sheetcut::kLockPatience).count());

@@ -26,6 +26,13 @@ constexpr long long kRewriteRate = 64 * 1024;
 // The largest answer of timestampDoubtNs.
 constexpr long long kLongestTimestampDoubtNs = 3'000'000'000LL;
 
+// Whether a change under `lock` found no file at `path` and one is there now: another writer
+// made it meanwhile, and the keys go into that file on a second try.
+bool madeMeanwhile(const IniChangeLock& lock, const QString& path) {
+  struct stat st {};
+  return !lock.file().isOpen() && ::stat(path.toStdString().c_str(), &st) == 0;
+}
+
 long long nanoseconds(const timespec& t) {
   return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
@@ -210,7 +217,7 @@ bool KeptIniFile::write(const std::vector<Key>& keys) {
     if (look == Look::ReadAgain) allWait();
     if (rewrite(lock)) return true;
     if (grew) keepWaiting();
-    return false;
+    return madeMeanwhile(lock, path_) && sync();
   }
   if (grew) {
     size_t left = 0;
@@ -227,7 +234,7 @@ bool KeptIniFile::write(const std::vector<Key>& keys) {
                                    : changeFailure(error, path_, lock.folder());
       }
       keepWaiting();
-      return false;
+      return madeMeanwhile(lock, path_) && sync();
     }
     appendedSinceRewrite_ += static_cast<long long>(tail.size());
     stamp_ = stampNow();
@@ -352,20 +359,26 @@ void KeptIniFile::withdraw(const std::vector<Key>& keys) {
 }
 
 bool KeptIniFile::sync() {
-  failure_.clear();
   readJustNow_ = false;
   // The end of an append that could not be cut back goes with a rewrite, keys waiting or not.
-  if (waiting_.empty() && !cutTail_) return true;
-  const IniChangeLock lock(path_);
-  if (!lock.locked() || !readyToChange(lock)) {
-    if (failure_.isEmpty()) failure_ = lock.failure();
-    return false;
+  if (waiting_.empty() && !cutTail_) {
+    failure_.clear();
+    return true;
   }
-  if (lookAgain(lock, 0) == Look::Unreadable) {
-    failure_ = QStringLiteral("无法读取") + quoted(path_);
-    return false;
+  for (int attempt = 1;; ++attempt) {
+    failure_.clear();
+    const IniChangeLock lock(path_);
+    if (!lock.locked() || !readyToChange(lock)) {
+      if (failure_.isEmpty()) failure_ = lock.failure();
+      return false;
+    }
+    if (lookAgain(lock, 0) == Look::Unreadable) {
+      failure_ = QStringLiteral("无法读取") + quoted(path_);
+      return false;
+    }
+    if (rewrite(lock)) return true;
+    if (attempt == 2 || !madeMeanwhile(lock, path_)) return false;
   }
-  return rewrite(lock);
 }
 
 }  // namespace mobrel

@@ -46,9 +46,12 @@ class API {
   QString SelectFolder(QWidget* formHwnd, const QString& Title = QStringLiteral("请选择一个文件夹"),
                        const QString& StartDir = QString(), bool IsNewFolder = false);
 
-  // File operations: 0 on success, else an error number. With isAlarm the user is asked
-  // before a permanent delete or a replacement. DelFile and DelFolder drop one trailing "/"
-  // from the caller's variable.
+  // File operations: 0 on success, else an error number (errno). With isAlarm the user is
+  // asked before a permanent delete or a replacement. DelFile and DelFolder drop one trailing
+  // "/" from the caller's variable. A file that CopyFile or MoveFile wrote in place (one with a
+  // second name) and that a failed write left damaged, its old content not put back, raises
+  // sheetcut::Error numbered kTargetDamaged (1001, see shell_ops.h) whose description names the
+  // file, why the write failed and the file that keeps its whole old content.
   long CopyFile(QWidget* formHwnd, const QString& srcFile, const QString& fileToPath,
                 bool isAlarm = false);
   long MoveFile(QWidget* formHwnd, const QString& srcFile, const QString& fileToPath,

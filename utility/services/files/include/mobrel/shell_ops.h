@@ -12,6 +12,18 @@ namespace mobrel {
 // user is asked before a permanent delete or the replacement of an existing entry (see
 // shell_confirm.h); without it nothing is asked. The owner window parents those questions.
 
+// The number a copy or a move answers for a file it wrote in place whose write failed and
+// whose old content could not be put back: the file is neither old nor new. Above every errno.
+inline constexpr long kTargetDamaged = 1001;
+
+// What such a failure left: the damaged file, the file that keeps its whole old content ("" when
+// none could be made), and the error number of the failed write.
+struct TargetDamage {
+  QString file;
+  QString keptCopy;
+  int cause = 0;
+};
+
 // Copies a file or folder (with its contents). An existing folder as destination means
 // "into it", so does a destination ending in "/" and a source that names several entries;
 // otherwise the destination is the new name. Missing destination folders are created, an
@@ -25,13 +37,16 @@ namespace mobrel {
 // pipe, device or socket, or a link to one, is never replaced: the copy answers EINVAL. A link
 // the system does not follow for this user (one in a sticky shared folder that belongs to
 // someone else) answers EACCES, and what it names stays as it was.
+// A file copied onto that is written in place (a second name, see sheetcut::FileReplacement)
+// and that a failed write left damaged, its old content not put back, answers kTargetDamaged;
+// `damage`, when given, then names the file and the file that keeps its old content.
 long ShellCopyFile(QWidget* owner, const QString& srcFile, const QString& fileToPath,
-                   bool isAlarm = false);
+                   bool isAlarm = false, TargetDamage* damage = nullptr);
 
 // Moves like ShellCopyFile copies; between file systems the entries are copied and then
 // deleted.
 long ShellMoveFile(QWidget* owner, const QString& srcFile, const QString& fileToPath,
-                   bool isAlarm = false);
+                   bool isAlarm = false, TargetDamage* damage = nullptr);
 
 // Deletes a file or a folder with everything in it. One trailing "/" is removed from the
 // caller's variable first. "", "/" and any path that resolves to "/" are refused.

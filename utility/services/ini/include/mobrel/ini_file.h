@@ -26,10 +26,11 @@ namespace mobrel {
 // UTF-16 that is not whole) reads as empty, and every change of it is refused naming the file,
 // which keeps its bytes. Nothing is cached:
 // every call reads the file, every change is written at once, under a lock and through a
-// temporary file that is renamed into place. The lock is that of the folder where the rename
-// happens (a symbolic link's target folder), and the new file keeps the old one's mode, and
-// owner and group as far as the writer may set them. A change waits a few seconds at most for
-// a lock that someone else holds, then fails naming the file and that it is locked.
+// temporary file that is renamed into place. The lock is that of the file itself (a symbolic
+// link's target), which all its names share; no folder is locked. The new file keeps the old
+// one's mode, and owner and group as far as the writer may set them. A change waits a few
+// seconds at most for a lock that someone else holds, then fails naming the file and that it
+// is locked, by programs reading it or writing it.
 class IniFile {
  public:
   IniFile() = default;

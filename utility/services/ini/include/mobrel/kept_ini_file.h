@@ -42,8 +42,8 @@ class IniChangeLock;
 // What a stopped or failed run reported is so on the disk once sync() has run; a killed
 // process loses at most the waiting keys of the last moments, never a line that was appended.
 //
-// Every change of the file happens under the folder's and the file's lock of IniFile, and goes
-// into the file it read. The file keeps its
+// Every change of the file happens under the file's lock of IniFile, and goes into the file it
+// read. The file keeps its
 // encoding as with IniFile: lines appended to a UTF-16 file are UTF-16 in its byte order, and
 // a file that is no text is never changed.
 class KeptIniFile {

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QString>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit fails with an error rather than ending the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--drawings") == 0 && i + 1 < argc) {

@@ -1,7 +1,10 @@
-// batch-bench [--drawings N ...]: measures a folder batch that splits with analysis
-// (CAD::SplitdwgDir) over many small drawings, whose report grows by each drawing's sections.
-// The drawing is the generated sample set of two frames (as `make-sample-sheets PATH 2` writes
-// it), copied N times into a folder; N is 100 and 2,000 unless given. For each N it prints the
+// batch-bench [--drawings N ...] [--folder DIR]: measures a folder batch that splits with
+// analysis (CAD::SplitdwgDir) over many small drawings, whose report grows by each drawing's
+// sections. The drawing is the generated sample set of two frames (as `make-sample-sheets PATH
+// 2` writes it), copied N times into a folder; N is 100 and 2,000 unless given. The drawings,
+// their children and the report go into a new folder in DIR (default /tmp): on ext4 the
+// creation of a file itself slows down as thousands of files are made in one folder, which a
+// folder on tmpfs (/dev/shm) leaves out, with the disk's syncs. For each N it prints the
 // seconds, the milliseconds a drawing, the report's size and the bytes the batch wrote that
 // did not go into the children (the process's written bytes, /proc/self/io "wchar", less the
 // children's sizes): what writing the report cost. Then the ratio of the time a drawing at the
@@ -99,7 +102,7 @@ Figures runBatch(const fs::path& root, const fs::path& sample, int drawings) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: batch-bench [--drawings N ...]\n");
+  std::fprintf(stderr, "usage: batch-bench [--drawings N ...] [--folder DIR]\n");
   return 2;
 }
 
@@ -109,8 +112,11 @@ int main(int argc, char** argv) {
   // A write past the file-size limit fails with an error rather than ending the program.
   std::signal(SIGXFSZ, SIG_IGN);
   std::vector<int> sizes;
+  std::string folder = "/tmp";
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--drawings") == 0 && i + 1 < argc) {
+    if (std::strcmp(argv[i], "--folder") == 0 && i + 1 < argc) {
+      folder = argv[++i];
+    } else if (std::strcmp(argv[i], "--drawings") == 0 && i + 1 < argc) {
       const int n = std::atoi(argv[++i]);
       if (n < 1) return usage();
       sizes.push_back(n);
@@ -119,9 +125,9 @@ int main(int argc, char** argv) {
     }
   }
   if (sizes.empty()) sizes = {100, 2000};
-  char pattern[] = "/tmp/batch-bench-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::fprintf(stderr, "batch-bench: cannot create a temporary folder\n");
+  std::string pattern = folder + "/batch-bench-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    std::fprintf(stderr, "batch-bench: cannot create a folder in %s\n", folder.c_str());
     return 1;
   }
   const fs::path root = pattern;

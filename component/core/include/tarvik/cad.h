@@ -278,8 +278,9 @@ class CAD {
   // written (not recognised, or their report not written, say) does not end the batch: after
   // the whole batch one sheetcut::Error lists every such drawing and frame. A split batch
   // writes a drawing's frame count into the report with the keys of a later drawing (a second
-  // later, or once the report has doubled since its last rewrite), at the latest before the
-  // folder's AnDwgDirEnd, rather than after each drawing as a lone split does.
+  // later, longer for a report of more than 64 KB, or once the report has doubled since its
+  // last rewrite), at the latest before the folder's AnDwgDirEnd, rather than after each
+  // drawing as a lone split does.
   void FXdwgDir(const QString& DwgFolder);
   void SplitdwgDir(const QString& DwgFolder);
 

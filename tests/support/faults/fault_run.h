@@ -2,10 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,12 +32,19 @@ struct FaultRun {
   bool killed() const { return WIFSIGNALED(status); }
 };
 
-// Runs the fault driver with `args`, the shim preloaded and `env` added to the environment
-// (SHEETCUT_FAULT_CALL=close, ...). With `killAfterUs` > 0 the driver is killed (SIGKILL)
-// that many microseconds after it started, unless it ended before.
-inline FaultRun runDriverWithFaults(const std::vector<std::string>& args,
-                                    const std::map<std::string, std::string>& env,
-                                    long killAfterUs = 0) {
+// How the fault driver is run: with the fault library preloaded or not, under a file-size
+// limit (ulimit -f, with SIGXFSZ as a program gets it by default) or none, and killed (SIGKILL)
+// that many microseconds after it started unless it ended before (0: not killed).
+struct DriverRun {
+  bool preloadFaults = true;
+  rlim_t fileSizeLimit = RLIM_INFINITY;
+  long killAfterUs = 0;
+};
+
+// Runs the fault driver with `args` and `env` added to the environment (SHEETCUT_FAULT_CALL=
+// close, ...), as `how` says.
+inline FaultRun runDriver(const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, const DriverRun& how) {
   FaultRun run;
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return run;
@@ -40,9 +52,18 @@ inline FaultRun runDriverWithFaults(const std::vector<std::string>& args,
   if (pid == 0) {
     ::dup2(out[1], 1);
     ::dup2(out[1], 2);
-    ::setenv("LD_PRELOAD", faultShimPath(), 1);
-    // A sanitizer's runtime must come first among the libraries; the shim only forwards calls.
-    ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+    if (how.preloadFaults) {
+      ::setenv("LD_PRELOAD", faultShimPath(), 1);
+      // A sanitizer's runtime must come first among the libraries; the shim only forwards calls.
+      ::setenv("ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0", 1);
+    }
+    if (how.fileSizeLimit != RLIM_INFINITY) {
+      struct rlimit size {};
+      ::getrlimit(RLIMIT_FSIZE, &size);
+      size.rlim_cur = how.fileSizeLimit;
+      ::setrlimit(RLIMIT_FSIZE, &size);
+      ::signal(SIGXFSZ, SIG_DFL);
+    }
     for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv{const_cast<char*>(faultDriverPath())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -55,8 +76,8 @@ inline FaultRun runDriverWithFaults(const std::vector<std::string>& args,
     ::close(out[0]);
     return run;
   }
-  if (killAfterUs > 0) {
-    ::usleep(static_cast<useconds_t>(killAfterUs));
+  if (how.killAfterUs > 0) {
+    ::usleep(static_cast<useconds_t>(how.killAfterUs));
     ::kill(pid, SIGKILL);
   }
   char buf[4096];
@@ -71,6 +92,21 @@ inline FaultRun runDriverWithFaults(const std::vector<std::string>& args,
   while (::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
   }
   return run;
+}
+
+// Runs the fault driver with the fault library preloaded, killed after `killAfterUs` where > 0.
+inline FaultRun runDriverWithFaults(const std::vector<std::string>& args,
+                                    const std::map<std::string, std::string>& env,
+                                    long killAfterUs = 0) {
+  return runDriver(args, env, {true, RLIM_INFINITY, killAfterUs});
+}
+
+// The whole content of `file` ("" when it cannot be read).
+inline std::string contentOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 }  // namespace sheetcut::testing

@@ -17,16 +17,10 @@
 #include "fault_run.h"
 
 namespace fs = std::filesystem;
+using sheetcut::testing::contentOf;
 using sheetcut::testing::runDriverWithFaults;
 
 namespace {
-
-std::string contentOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void writeFile(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
@@ -67,36 +61,7 @@ TEST_F(IniWriteFaults, AFailedSyncLeavesTheFileAsItWasAndSaysSo) {
 // write past the limit ends it, unless the library refuses the write first.
 sheetcut::testing::FaultRun runDriverUnderSizeLimit(const std::vector<std::string>& args,
                                                     rlim_t limit) {
-  sheetcut::testing::FaultRun run;
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return run;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    struct rlimit size {};
-    ::getrlimit(RLIMIT_FSIZE, &size);
-    size.rlim_cur = limit;
-    ::setrlimit(RLIMIT_FSIZE, &size);
-    ::signal(SIGXFSZ, SIG_DFL);
-    ::setenv("SHEETCUT_DEFAULT_SIGXFSZ", "1", 1);
-    std::vector<char*> argv{const_cast<char*>(sheetcut::testing::faultDriverPath())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  char buf[4096];
-  for (ssize_t n; pid > 0 && (n = ::read(out[0], buf, sizeof buf)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    run.output.append(buf, static_cast<size_t>(n));
-  }
-  ::close(out[0]);
-  while (pid > 0 && ::waitpid(pid, &run.status, 0) < 0 && errno == EINTR) {
-  }
-  return run;
+  return sheetcut::testing::runDriver(args, {{"SHEETCUT_DEFAULT_SIGXFSZ", "1"}}, {false, limit, 0});
 }
 
 std::vector<std::string> namesIn(const fs::path& folder) {

@@ -21,17 +21,11 @@
 #include "loop_image.h"
 
 namespace fs = std::filesystem;
+using sheetcut::testing::contentOf;
 using sheetcut::testing::LoopImage;
 using sheetcut::testing::runDriverWithFaults;
 
 namespace {
-
-std::string contentOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class InPlaceKill : public ::testing::Test {
  protected:

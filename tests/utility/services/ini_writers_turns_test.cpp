@@ -25,8 +25,9 @@ TEST(IniWriterTurns, TwoWritersOfALargeFileOnABusyMachineNeverFail) {
   fs::create_directory(dir.path() / "d1");
   fs::create_directory(dir.path() / "d2");
   std::string content = "[w0]\r\nn=0\r\n[w1]\r\nn=0\r\n[big]\r\n";
+  const std::string value(100, 'v');
   for (int i = 0; content.size() < (1 << 20); ++i)
-    content += "k" + std::to_string(i) + "=" + std::string(100, 'v') + "\r\n";
+    content.append("k").append(std::to_string(i)).append("=").append(value).append("\r\n");
   writeBytes(dir.path() / "d1/big.ini", content);
   fs::create_hard_link(dir.path() / "d1/big.ini", dir.path() / "d2/big.ini");
 #ifdef __SANITIZE_ADDRESS__

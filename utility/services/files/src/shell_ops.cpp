@@ -114,7 +114,7 @@ bool mayReplace(QWidget* owner, const fs::path& target, bool isAlarm) {
 // Copies `source` onto `target`. A copy follows a named link to a file, as cp does; a move
 // between file systems takes the link itself.
 long copyEntry(const fs::path& source, const fs::path& target, bool followLink,
-               CopyDamage* damage) {
+               TargetDamage* damage) {
   if (isWithin(target, source)) return EINVAL;
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
@@ -122,11 +122,11 @@ long copyEntry(const fs::path& source, const fs::path& target, bool followLink,
   return copyTree(source, target, followLink, damage);
 }
 
-long copyNamedEntry(const fs::path& source, const fs::path& target, CopyDamage* damage) {
+long copyNamedEntry(const fs::path& source, const fs::path& target, TargetDamage* damage) {
   return copyEntry(source, target, true, damage);
 }
 
-long moveEntry(const fs::path& source, const fs::path& target, CopyDamage* damage) {
+long moveEntry(const fs::path& source, const fs::path& target, TargetDamage* damage) {
   if (isWithin(target, source)) return EINVAL;
   std::error_code ec;
   const fs::file_status to = fs::symlink_status(target, ec);
@@ -176,13 +176,7 @@ long transfer(QWidget* owner, const QString& srcFile, const QString& fileToPath,
       result = ECANCELED;
       continue;
     }
-    CopyDamage left;
-    const long rc = move(source, target, &left);
-    if (rc == kTargetDamaged && damage != nullptr) {
-      *damage = {QString::fromStdString(left.file), QString::fromStdString(left.keptCopy),
-                 left.cause};
-    }
-    if (rc != 0) return rc;
+    if (long rc = move(source, target, damage)) return rc;
   }
   return result;
 }

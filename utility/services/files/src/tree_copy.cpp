@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <vector>
 
-#include "mobrel/shell_ops.h"
 #include "sheetcut/file_lock.h"
 #include "sheetcut/file_replacement.h"
 #include "sheetcut/regular_file.h"
@@ -27,7 +26,7 @@ int readSome(int fd, std::vector<char>& buf, ssize_t& got) {
   return got < 0 ? errno : 0;
 }
 
-long copyFile(const fs::path& source, const fs::path& target, CopyDamage* damage) {
+long copyFile(const fs::path& source, const fs::path& target, TargetDamage* damage) {
   std::error_code ec;
   if (fs::equivalent(source, target, ec)) return EEXIST;  // onto itself
   // The two files are locked in the one order of two files' locks (see locksBefore), so that
@@ -60,13 +59,17 @@ long copyFile(const fs::path& source, const fs::path& target, CopyDamage* damage
   }
   if (err == 0) err = out.commit();
   if (err == 0 || !out.damaged()) return err;
-  if (damage != nullptr) *damage = {out.finalPath(), out.damageBackup(), err};
+  if (damage != nullptr) {
+    *damage = {QString::fromStdString(out.finalPath()), QString::fromStdString(out.damageBackup()),
+               err};
+  }
   return kTargetDamaged;
 }
 
 }  // namespace
 
-long copyTree(const fs::path& source, const fs::path& target, bool followLink, CopyDamage* damage) {
+long copyTree(const fs::path& source, const fs::path& target, bool followLink,
+              TargetDamage* damage) {
   std::error_code ec;
   fs::file_status status = fs::symlink_status(source, ec);
   if (ec) return failure(ec);

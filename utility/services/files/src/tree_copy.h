@@ -1,18 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
+
+#include "mobrel/shell_ops.h"
 
 namespace mobrel {
-
-// What a copy left of a file it wrote in place when the write failed and the file could not be
-// given its old content back either: the damaged file, the file that keeps its whole old
-// content ("" when none could be made), and why the write failed.
-struct CopyDamage {
-  std::string file;
-  std::string keptCopy;
-  int cause = 0;
-};
 
 // Copies a file, a symbolic link (as a link) or a folder with everything in it onto `target`;
 // an existing folder is merged into. With followLink, a `source` that is a link to a regular
@@ -25,6 +17,6 @@ struct CopyDamage {
 // written in place that the failure left damaged answers kTargetDamaged (see shell_ops.h) and
 // is described in `damage` when given.
 long copyTree(const std::filesystem::path& source, const std::filesystem::path& target,
-              bool followLink, CopyDamage* damage = nullptr);
+              bool followLink, TargetDamage* damage = nullptr);
 
 }  // namespace mobrel

@@ -75,12 +75,6 @@ QString changeFailure(int error, const QString& path, const QString& folder,
     return quoted(path) + QStringLiteral("写入失败，文件已损坏；原来的内容保存在") +
            quoted(QString::fromStdString(damage.backup));
   }
-  // Short of a damaged file, a failed write leaves the file as it was, whether it is replaced
-  // or written in place.
-  if (error == ENOSPC) return quoted(path) + QStringLiteral("所在的磁盘已满，文件没有改动");
-  if (error == EDQUOT) return quoted(path) + QStringLiteral("所在磁盘的配额已用完，文件没有改动");
-  if (error == EFBIG)
-    return quoted(path) + QStringLiteral("会超过进程的文件大小限制(ulimit -f)，文件没有改动");
   const QString protection = protectionProblem(path, error);
   if (!protection.isEmpty()) return protection;
   switch (error) {
@@ -91,9 +85,10 @@ QString changeFailure(int error, const QString& path, const QString& folder,
     case EROFS:
       return systemReason(error, folder);  // the folder is where the file is replaced
     default:
-      return quoted(path) + QStringLiteral(": ") +
-             QString::fromStdString(sheetcut::systemErrorText(error)) +
-             QStringLiteral("，文件没有改动");
+      // Short of a damaged file, a failed write leaves the file as it was, whether it is
+      // replaced or written in place: a full disk, a used-up quota, the file-size limit or
+      // anything else, said of the file.
+      return systemReason(error, path) + QStringLiteral("，文件没有改动");
   }
 }
 

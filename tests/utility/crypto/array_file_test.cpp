@@ -21,17 +21,12 @@
 namespace {
 
 using crypto_test::errorText;
+using crypto_test::keyed;
 using crypto_test::readFile;
 using crypto_test::TempFolder;
 using crypto_test::writeFile;
 using sheetcut::Bytes;
 using sheetcut::clsASE;
-
-clsASE keyed(int blockBits) {
-  clsASE aes;
-  aes.SetCipherKey(Bytes(32, 0x42), 160, blockBits);
-  return aes;
-}
 
 Bytes counting(size_t n) {
   Bytes b(n);

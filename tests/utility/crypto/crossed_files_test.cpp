@@ -15,6 +15,7 @@
 
 namespace fs = std::filesystem;
 using crypto_test::errorText;
+using crypto_test::keyed;
 using crypto_test::readFile;
 using crypto_test::TempFolder;
 using crypto_test::writeFile;
@@ -23,15 +24,9 @@ using sheetcut::clsASE;
 
 namespace {
 
-clsASE keyed() {
-  clsASE aes;
-  aes.SetCipherKey(Bytes(32, 0x42), 256, 128);
-  return aes;
-}
-
 Bytes enciphered(const Bytes& plain) {
   Bytes out;
-  keyed().ArrayEncrypt(plain, out, 1, 128);
+  keyed(128).ArrayEncrypt(plain, out, 1, 128);
   return out;
 }
 
@@ -61,12 +56,12 @@ TEST(CrossedFiles, EncryptionsEachWayAtOnceBothSucceed) {
     std::latch start(2);
     std::string forward, backward;
     std::thread one([&] {
-      clsASE aes = keyed();
+      clsASE aes = keyed(128);
       start.arrive_and_wait();
       forward = errorText([&] { aes.FileEncrypt(a, b, 128); });
     });
     std::thread other([&] {
-      clsASE aes = keyed();
+      clsASE aes = keyed(128);
       start.arrive_and_wait();
       backward =
           errorText([&] { aes.FileEncrypt(dir.file("d2/b.bin"), dir.file("d2/a.bin"), 128); });

@@ -14,6 +14,13 @@
 
 namespace crypto_test {
 
+// A cipher with a fixed 160-bit key and the given block size.
+inline sheetcut::clsASE keyed(int blockBits) {
+  sheetcut::clsASE aes;
+  aes.SetCipherKey(sheetcut::Bytes(32, 0x42), 160, blockBits);
+  return aes;
+}
+
 // A fresh folder under the system temp folder, removed with everything in it at the end.
 class TempFolder {
  public:
